@@ -1,0 +1,38 @@
+// The per-camera record behind the host's opaque DriverInstance pointer.
+#pragma once
+
+#include <cstdint>
+
+#include "panasonic_wv_cs850_old.h"
+
+struct DriverInstance {
+    int64_t hostHandle = 0;          // kept for the host, never read
+    void *hostContext = nullptr;     // handed back with every transmission
+    ::sendBytes sendBytes = nullptr; // the host's transmit function, may be null
+    int64_t hostReserved = 0;        // kept for the host, never read
+    int32_t lastPan = 0;             // last pan motion, stepped and hundredfold
+    int32_t lastTilt = 0;            // last tilt motion, stepped and hundredfold
+    int32_t lastZoom = 0;            // last zoom speed as the host gave it
+    int32_t address = 1;             // the camera's bus address
+    bool menuOpen = false;           // the camera's on-screen menu is taken to be open
+    bool refreshing = false;         // the motion routine runs for the refresh command
+    // The two address characters of every telegram header, worked out once
+    // when the address is set so that no telegram has to format it again.
+    char addressChars[2] = {'0', '1'};
+};
+
+namespace pwc {
+
+// Sets the bus address and the header characters that go with it.
+void setAddress(DriverInstance &instance, int32_t address);
+
+// Hands one finished telegram to the host; nothing happens without a
+// transmit function. The host's result is not looked at.
+inline void transmit(const DriverInstance &instance, const char *bytes, int32_t length)
+{
+    if (instance.sendBytes != nullptr) {
+        instance.sendBytes(instance.hostContext, bytes, length);
+    }
+}
+
+} // namespace pwc
