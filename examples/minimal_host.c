@@ -20,10 +20,20 @@ static int32_t printTelegram(void *hostContext, const char *bytes, int32_t lengt
     return length;
 }
 
-#define LOOKUP(type, name)                                                   \
-    type name = (type)dlsym(library, #name);                                 \
-    if (name == NULL) {                                                      \
-        fprintf(stderr, "minimal_host: %s has no export %s\n", path, #name); \
+/* The exports' types, for looking them up by name. */
+typedef const char *const *(*GetModelList)(void *);
+typedef const char *(*GetCapabilities)(void *);
+typedef DriverInstance *(*Init)(void *, int64_t, const char *, sendBytes, int64_t);
+typedef void (*Release)(DriverInstance *);
+typedef void (*HandleEvent)(DriverInstance *, const char *, const char *);
+typedef int32_t (*MovePtz)(DriverInstance *, int32_t, int32_t, int32_t);
+typedef int32_t (*Execute)(DriverInstance *, int32_t, int32_t);
+
+#define LOOKUP(type, variable, name)                                         \
+    type variable;                                                           \
+    *(void **)(&variable) = dlsym(library, name);                            \
+    if (variable == NULL) {                                                  \
+        fprintf(stderr, "minimal_host: %s has no export %s\n", path, name); \
         return 2;                                                            \
     }
 
@@ -35,37 +45,37 @@ int main(int argc, char **argv)
         fprintf(stderr, "minimal_host: cannot load %s: %s\n", path, dlerror());
         return 2;
     }
-    LOOKUP(const char *const *(*)(void *), kivdll_getModelList)
-    LOOKUP(const char *(*)(void *), kivdll_getCapabilities)
-    LOOKUP(DriverInstance * (*)(void *, int64_t, const char *, sendBytes, int64_t), kivdll_init)
-    LOOKUP(void (*)(DriverInstance *), kivdll_release)
-    LOOKUP(void (*)(DriverInstance *, const char *, const char *), kivdll_handleEvent)
-    LOOKUP(int32_t(*)(DriverInstance *, int32_t, int32_t, int32_t), kivdll_movePtz)
-    LOOKUP(int32_t(*)(DriverInstance *, int32_t, int32_t), kivdll_execute)
+    LOOKUP(GetModelList, getModelList, "kivdll_getModelList")
+    LOOKUP(GetCapabilities, getCapabilities, "kivdll_getCapabilities")
+    LOOKUP(Init, init, "kivdll_init")
+    LOOKUP(Release, release, "kivdll_release")
+    LOOKUP(HandleEvent, handleEvent, "kivdll_handleEvent")
+    LOOKUP(MovePtz, movePtz, "kivdll_movePtz")
+    LOOKUP(Execute, execute, "kivdll_execute")
 
-    for (const char *const *model = kivdll_getModelList(NULL); *model != NULL; ++model) {
+    for (const char *const *model = getModelList(NULL); *model != NULL; ++model) {
         printf("model: %s\n", *model);
     }
-    printf("capabilities: %s\n", kivdll_getCapabilities(NULL));
+    printf("capabilities: %s\n", getCapabilities(NULL));
 
     char camera[] = "camera 7";
     DriverInstance *instance =
-        kivdll_init(camera, 0, "<parameter name='address'>7</parameter>", printTelegram, 0);
+        init(camera, 0, "<parameter name='address'>7</parameter>", printTelegram, 0);
     if (instance == NULL) {
         fprintf(stderr, "minimal_host: no memory for an instance\n");
         return 1;
     }
     printf("press OPEN_CLOSE_MENU:\n");
-    kivdll_handleEvent(instance, "OPEN_CLOSE_MENU", "press");
+    handleEvent(instance, "OPEN_CLOSE_MENU", "press");
     printf("move pan 1201:\n");
-    printf("  result %d\n", (int)kivdll_movePtz(instance, 1201, 0, 0));
+    printf("  result %d\n", (int)movePtz(instance, 1201, 0, 0));
     printf("refresh (command 256):\n");
-    printf("  result %d\n", (int)kivdll_execute(instance, 256, 0));
+    printf("  result %d\n", (int)execute(instance, 256, 0));
     printf("stop:\n");
-    printf("  result %d\n", (int)kivdll_movePtz(instance, 0, 0, 0));
+    printf("  result %d\n", (int)movePtz(instance, 0, 0, 0));
     printf("go to preset 65:\n");
-    printf("  result %d\n", (int)kivdll_execute(instance, 102, 65));
-    kivdll_release(instance);
+    printf("  result %d\n", (int)execute(instance, 102, 65));
+    release(instance);
     dlclose(library);
     return 0;
 }
