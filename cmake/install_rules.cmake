@@ -1,0 +1,84 @@
+# Installation for integrators: `cmake --install` puts the driver library,
+# its headers and its license into the GNU directories of the prefix, with a
+# CMake package (find_package(panasonic_wv_cs850_old CONFIG)) and a
+# pkg-config file next to the library.
+#
+# Components:
+#   Runtime        the library itself (.so.MAJOR.MINOR.PATCH and .so.MAJOR, or the DLL)
+#   Headers        the host header and the generated version header
+#   Development    the .so link, the import library, the CMake package, the .pc file
+#   Documentation  LICENSE, README.md and CHANGELOG.md in the doc directory
+#   Distribution   LICENSE, README.md and CHANGELOG.md at the top of the prefix;
+#                  only the distribution archive asks for these (see packaging.cmake)
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(pwc_package panasonic_wv_cs850_old)
+set(pwc_driver_dir ${PROJECT_SOURCE_DIR}/descr/panasonic_wv_cs850_old)
+set(pwc_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${pwc_package})
+
+install(TARGETS panasonic_wv_cs850_old
+  EXPORT ${pwc_package}-targets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime
+    NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+)
+install(FILES
+    ${pwc_driver_dir}/include/panasonic_wv_cs850_old.h
+    ${PROJECT_BINARY_DIR}/descr/panasonic_wv_cs850_old/include/panasonic_wv_cs850_old_version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT Headers
+)
+
+set(pwc_documents
+  ${PROJECT_SOURCE_DIR}/LICENSE
+  ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+)
+install(FILES ${pwc_documents} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Documentation)
+install(FILES ${pwc_documents} DESTINATION . COMPONENT Distribution EXCLUDE_FROM_ALL)
+
+# CMake package: imported target panasonic_wv_cs850_old::panasonic_wv_cs850_old.
+# A newer minor version satisfies an older request; another major does not.
+install(EXPORT ${pwc_package}-targets
+  NAMESPACE ${pwc_package}::
+  DESTINATION ${pwc_cmake_dir}
+  COMPONENT Development
+)
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/${pwc_package}-config.cmake.in
+  ${PROJECT_BINARY_DIR}/package/${pwc_package}-config.cmake
+  INSTALL_DESTINATION ${pwc_cmake_dir}
+)
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/package/${pwc_package}-config-version.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion
+)
+install(FILES
+    ${PROJECT_BINARY_DIR}/package/${pwc_package}-config.cmake
+    ${PROJECT_BINARY_DIR}/package/${pwc_package}-config-version.cmake
+  DESTINATION ${pwc_cmake_dir}
+  COMPONENT Development
+)
+
+# pkg-config: the prefix is found from the .pc file's own directory, so the
+# installed tree stays usable wherever it is installed or unpacked.
+file(RELATIVE_PATH pwc_pc_to_prefix "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" pwc_pc_to_prefix "${pwc_pc_to_prefix}")
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(pwc_pc_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(pwc_pc_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${pwc_package}.pc.in
+  ${PROJECT_BINARY_DIR}/package/${pwc_package}.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/${pwc_package}.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT Development
+)
