@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (clang's libFuzzer), memcheck and instruction counts
+  clang libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) and runs each one for a
+# bounded time, starting from the committed corpus under fuzz/corpus/.
+# New inputs go to a scratch directory, never into the committed corpus.
+#
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]   # default 60
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+werror=OFF
+if [[ "${CI:-}" == "true" ]]; then werror=ON; fi
+
+cmake --preset fuzz -DCMAKE_COMPILE_WARNING_AS_ERROR="$werror" >/dev/null
+cmake --build --preset fuzz --target fuzz_parameter_text fuzz_call_sequence
+
+scratch=build/fuzz/scratch
+for target in parameter_text call_sequence; do
+  echo "=== fuzz_${target}: ${seconds} s"
+  mkdir -p "$scratch/$target" "$scratch/$target-artifacts"
+  # Set-up texts get room for many elements; call sequences for long sessions.
+  max_len=4096
+  build/fuzz/fuzz/fuzz_${target} \
+    -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
+    -artifact_prefix="$scratch/$target-artifacts/" \
+    "$scratch/$target" "fuzz/corpus/$target"
+done
