@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (clang's libFuzzer), memcheck and instruction counts
   clang libclang-rt-14-dev valgrind
+  # house style (scripts/check-style.sh)
+  clang-format clang-tidy
 )
 
 missing=()

@@ -15,11 +15,11 @@ constexpr int32_t lastPreset = 64;
 
 // The commands below are accepted by this camera's protocol but have no
 // telegram of their own; they change nothing.
-void acceptCommand20(DriverInstance &, int32_t) {}
-void acceptOnOff(DriverInstance &, bool) {}
-void acceptPreset102(DriverInstance &, int32_t, bool) {}
-void acceptPreset103(DriverInstance &, int32_t) {}
-void acceptCommand104(DriverInstance &, int32_t) {}
+void acceptCommand20(DriverInstance & /*instance*/, int32_t /*value*/) {}
+void acceptOnOff(DriverInstance & /*instance*/, bool /*on*/) {}
+void acceptPreset102(DriverInstance & /*instance*/, int32_t /*preset*/, bool /*flag*/) {}
+void acceptPreset103(DriverInstance & /*instance*/, int32_t /*preset*/) {}
+void acceptCommand104(DriverInstance & /*instance*/, int32_t /*value*/) {}
 
 enum class ValueCheck { none, presetNumber };
 

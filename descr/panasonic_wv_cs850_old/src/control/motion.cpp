@@ -21,7 +21,7 @@ constexpr char directionCodes[3][3] = {
     {'D', 'C', 'B'}, // pan positive
 };
 
-constexpr int sign(int32_t value) { return (value > 0) - (value < 0); }
+constexpr int sign(int32_t value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
 
 constexpr char zoomCode(int32_t zoom)
 {

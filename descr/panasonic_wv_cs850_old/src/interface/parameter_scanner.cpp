@@ -90,7 +90,7 @@ const char *ParameterScanner::match(const char *start)
            *p != '"') {
         ++p;
     }
-    const std::size_t nameLength = static_cast<std::size_t>(p - nameStart);
+    const auto nameLength = static_cast<std::size_t>(p - nameStart);
     if (nameLength == 0 || *p == '\0') {
         return nullptr;
     }
@@ -109,7 +109,7 @@ const char *ParameterScanner::match(const char *start)
     while (p - valueStart <= static_cast<std::ptrdiff_t>(maxLength) && *p != '\0' && *p != '<') {
         ++p;
     }
-    const std::size_t valueLength = static_cast<std::size_t>(p - valueStart);
+    const auto valueLength = static_cast<std::size_t>(p - valueStart);
     if (valueLength == 0 || valueLength > maxLength) {
         return nullptr;
     }

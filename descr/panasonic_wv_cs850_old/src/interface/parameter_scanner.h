@@ -17,13 +17,13 @@ public:
 
     // True while the scan is not over; name() and value() then hold the
     // current element.
-    bool valid() const { return cursor_ != nullptr; }
+    [[nodiscard]] bool valid() const { return cursor_ != nullptr; }
 
     // Moves to the next element.
     void next();
 
-    const char *name() const { return name_; }
-    const char *value() const { return value_; }
+    [[nodiscard]] const char *name() const { return name_; }
+    [[nodiscard]] const char *value() const { return value_; }
 
 private:
     // Tries to match one element starting at the '<' at `start`; on a match
