@@ -1,0 +1,16 @@
+# The Windows distribution zip: made by CPack from this build, it must hold
+# exactly what README.md says, with the DLL just built.
+if(NOT WIN32)
+  return()
+endif()
+
+add_test(NAME package.distribution_zip
+  COMMAND ${CMAKE_COMMAND}
+    -DCPACK_CONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+    -DWORK_DIR=${PROJECT_BINARY_DIR}/distribution_check
+    -DARCHIVE=${pwc_distribution_name}.zip
+    -DTOP=${pwc_distribution_name}
+    -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -DLIBRARY=$<TARGET_FILE:panasonic_wv_cs850_old>
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_distribution.cmake
+)
