@@ -1,0 +1,16 @@
+// Byte runs written for people: hex and a printable form.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ptztools {
+
+// "02 41 44": two upper-case hex digits a byte, separated by spaces.
+std::string hexText(std::string_view bytes);
+
+// Printable ASCII as it is; STX and ETX as <STX> and <ETX>; anything else as
+// <hh> in hex.
+std::string printableText(std::string_view bytes);
+
+}  // namespace ptztools

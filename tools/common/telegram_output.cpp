@@ -1,0 +1,36 @@
+#include "telegram_output.h"
+
+#include "byte_text.h"
+
+namespace ptztools {
+
+std::string meaningText(const DecodedItem &item)
+{
+    if (const auto *t = std::get_if<Telegram>(&item)) return t->meaning;
+    return "malformed: " + std::get<Malformed>(item).reason;
+}
+
+nlohmann::json telegramFields(const DecodedItem &item)
+{
+    nlohmann::json j;
+    const std::string &bytes = std::visit([](const auto &i) -> const std::string & { return i.bytes; }, item);
+    j["length"] = bytes.size();
+    j["hex"] = hexText(bytes);
+    j["text"] = printableText(bytes);
+    if (const auto *t = std::get_if<Telegram>(&item)) {
+        j["address"] = t->address;
+        j["kind"] = std::string(kindName(t->kind));
+        j["meaning"] = t->meaning;
+    } else {
+        j["malformed"] = std::get<Malformed>(item).reason;
+    }
+    return j;
+}
+
+void writeJsonLine(std::ostream &out, const nlohmann::json &object)
+{
+    // Bytes from the line need not be UTF-8; replace rather than throw.
+    out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+}
+
+}  // namespace ptztools

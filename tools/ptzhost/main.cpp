@@ -1,0 +1,164 @@
+// ptzhost: a reference video host. Loads a driver library of the kivdll_
+// interface, runs a session script on it as a host would (refresh timer
+// included) and shows every call and every telegram.
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "descriptor_report.h"
+#include "driver_library.h"
+#include "host_report.h"
+#include "host_session.h"
+#include "line_settings.h"
+#include "port_error.h"
+#include "script_runner.h"
+#include "serial_port.h"
+#include "setup_error.h"
+#include "telegram_sinks.h"
+
+namespace {
+
+constexpr int kScriptLineFailed = 1;
+constexpr int kSetupFailed = 2;
+constexpr int kDefaultRefreshMs = 1500;
+
+constexpr const char *kExamples = R"(Script calls, one a line:
+  camera N             select camera N (instance created on first use)
+  params TEXT          parameter text for the next instance created
+  move PAN TILT ZOOM   continuous motion; 0 0 0 stops
+  exec COMMAND VALUE   numbered command (19 focus, 102/103 presets, 256 refresh)
+  event NAME [ACTION]  button event; ACTION defaults to press
+  wait MS              let time pass; refreshes go on
+  release              release the selected camera
+  # comment
+
+Examples:
+  ptzhost build/default/descr/panasonic_wv_cs850_old/libpanasonic_wv_cs850_old.so examples/demo.ptz
+  echo 'camera 1
+  move 1201 0 0
+  wait 3200
+  move 0 0 0' | ptzhost --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
+  ptzhost describe libpanasonic_wv_cs850_old.so
+
+Exit status: 0 success, 1 a script line failed, 2 usage or set-up error.)";
+
+int fail(const std::string &message)
+{
+    std::cerr << "ptzhost: error: " << message << '\n';
+    return kSetupFailed;
+}
+
+struct Options {
+    std::string library;
+    std::string script;
+    std::string port;
+    std::string record;
+    int refreshMs = 0;
+    bool json = false;
+    std::vector<std::string> extraEvents;
+};
+
+int describe(const Options &options)
+{
+    ptztools::DriverLibrary driver(options.library);
+    ptztools::HostReport report(std::cout, options.json);
+    report.note(options.json ? "describe " + options.library : "driver " + options.library);
+    ptztools::reportDescriptors(driver.api(), report);
+    ptztools::reportProbes(driver.api(), report, options.extraEvents);
+    return 0;
+}
+
+int runSession(const Options &options)
+{
+    ptztools::DriverLibrary driver(options.library);
+    ptztools::HostReport report(std::cout, options.json);
+    ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
+
+    int refreshMs = options.refreshMs;
+    if (refreshMs == 0 && caps.timerIntervalMs && *caps.timerIntervalMs > 0)
+        refreshMs = *caps.timerIntervalMs;
+    if (refreshMs == 0) {
+        refreshMs = kDefaultRefreshMs;
+        report.note("no timer interval in the capabilities; refreshing every " +
+                    std::to_string(refreshMs) + " ms");
+    }
+
+    std::vector<std::unique_ptr<ptztools::TelegramSink>> sinks;
+    if (!options.port.empty()) {
+        if (!caps.wellFormed() || caps.lineSettings.empty())
+            throw ptztools::SetupError("cannot open " + options.port +
+                                       ": the capabilities give no line settings");
+        auto settings = ptztools::parseLineSettings(caps.lineSettings);
+        sinks.push_back(std::make_unique<ptztools::PortSink>(
+            ptztools::openSerialPort(options.port, settings)));
+        report.note("port " + options.port + " open at " + ptztools::formatLineSettings(settings) +
+                    " (" + (caps.lineType.empty() ? "line" : caps.lineType) + ")");
+    }
+    if (!options.record.empty())
+        sinks.push_back(std::make_unique<ptztools::RecordSink>(options.record));
+
+    std::ifstream file;
+    std::istream *script = &std::cin;
+    if (!options.script.empty()) {
+        file.open(options.script);
+        if (!file) throw ptztools::SetupError(options.script + ": cannot open the script");
+        script = &file;
+    }
+
+    ptztools::MonotonicClock clock;
+    ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs), report);
+    for (auto &sink : sinks) session.addSink(*sink);
+    int failed = ptztools::runScript(*script, session, report);
+    if (failed > 0) {
+        report.note(std::to_string(failed) + " script line" + (failed == 1 ? "" : "s") + " failed");
+        return kScriptLineFailed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    CLI::App app{"ptzhost: drive a pan-tilt-zoom driver library as a video host does, and show "
+                 "every call and every telegram it sends."};
+    app.footer(kExamples);
+    Options options;
+    app.add_flag("--json", options.json, "print one JSON object per line");
+    app.add_option("--port", options.port,
+                   "also write the telegrams to this serial device (line settings from the "
+                   "driver's capabilities)");
+    app.add_option("--record", options.record, "also write the raw bytes sent to FILE");
+    app.add_option("--refresh-ms", options.refreshMs,
+                   "refresh interval in ms (default: the driver's timer interval)")
+        ->check(CLI::Range(1, 3600000));
+    app.add_option("LIBRARY", options.library, "the driver library (.so)");
+    app.add_option("SCRIPT", options.script, "the session script (default: standard input)");
+
+    CLI::App *describeCommand = app.add_subcommand(
+        "describe", "probe the driver: descriptors, speed steps, commands, events");
+    describeCommand->add_option("LIBRARY", options.library, "the driver library (.so)")->required();
+    describeCommand->add_option("--event", options.extraEvents, "another event name to try");
+    describeCommand->add_flag("--json", options.json, "print one JSON object per line");
+    describeCommand->footer("Example:\n  ptzhost describe libpanasonic_wv_cs850_old.so");
+    app.require_subcommand(0, 1);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        int status = app.exit(e);
+        return status == 0 ? 0 : kSetupFailed;
+    }
+    if (options.library.empty()) {
+        std::cerr << "ptzhost: error: LIBRARY is required\nRun with --help for more information.\n";
+        return kSetupFailed;
+    }
+    try {
+        return describeCommand->parsed() ? describe(options) : runSession(options);
+    } catch (const ptztools::SetupError &e) {
+        return fail(e.what());
+    } catch (const ptztools::PortError &e) {
+        return fail(e.what());
+    }
+}

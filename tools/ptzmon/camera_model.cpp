@@ -1,0 +1,77 @@
+#include "camera_model.h"
+
+namespace ptztools {
+
+std::vector<CameraFlag> CameraModel::receive(const Telegram &t, MonitorTime now)
+{
+    std::vector<CameraFlag> flags;
+    CameraState &cam = cameras_[t.address];
+    ++cam.telegrams[t.kind];
+    bool movingTelegram = false;
+    switch (t.kind) {
+    case TelegramKind::PanTilt:
+        cam.panTilt = t.motion;
+        if (t.motion.panDirection != 0) cam.panSteps.insert(t.motion.panStep);
+        if (t.motion.tiltDirection != 0) cam.tiltSteps.insert(t.motion.tiltStep);
+        movingTelegram = t.motion.panDirection != 0 || t.motion.tiltDirection != 0;
+        break;
+    case TelegramKind::Zoom:
+        cam.zoom = t.code == '8' ? 1 : -1;
+        movingTelegram = true;
+        break;
+    case TelegramKind::Focus:
+        cam.focus = t.code == 'E' ? "far" : "near";
+        movingTelegram = true;
+        break;
+    case TelegramKind::ZoomFocusStop:
+        // One telegram stops both drives: the camera cannot tell which was meant.
+        cam.zoom = 0;
+        cam.focus = "stop";
+        break;
+    case TelegramKind::MenuKey:
+        if (t.code == '0' || t.code == 'C') cam.menuOpen = true;
+        if (t.code == '1') cam.menuOpen = false;
+        break;
+    }
+    if (movingTelegram && cam.menuOpen)
+        flags.push_back({t.address, "motion telegram while the menu is open (" + t.meaning + ")"});
+    if (t.kind == TelegramKind::PanTilt || t.kind == TelegramKind::Zoom) {
+        cam.motionRenewed = now;
+        cam.staleReported = false;
+    }
+    if (!cam.moving()) cam.motionRenewed.reset();
+    return flags;
+}
+
+std::vector<CameraFlag> CameraModel::check(MonitorTime now)
+{
+    std::vector<CameraFlag> flags;
+    for (auto &[address, cam] : cameras_) {
+        if (!cam.moving() || !cam.motionRenewed || cam.staleReported) continue;
+        auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - *cam.motionRenewed);
+        if (age <= 2 * interval_) continue;
+        cam.staleReported = true;
+        flags.push_back({address, "motion not renewed for " + std::to_string(age.count()) +
+                                      " ms, more than twice the " +
+                                      std::to_string(interval_.count()) +
+                                      " ms timer interval: the host lost its refresh or its stop"});
+    }
+    return flags;
+}
+
+std::string describeState(const CameraState &s)
+{
+    std::string out = s.menuOpen ? "menu open" : "menu closed";
+    const auto &m = s.panTilt;
+    out += m.panDirection == 0 ? ", pan stop"
+                               : std::string(m.panDirection < 0 ? ", pan left" : ", pan right") +
+                                     " step " + std::to_string(m.panStep);
+    out += m.tiltDirection == 0 ? ", tilt stop"
+                                : std::string(m.tiltDirection < 0 ? ", tilt down" : ", tilt up") +
+                                      " step " + std::to_string(m.tiltStep);
+    out += s.zoom == 0 ? ", zoom stop" : s.zoom > 0 ? ", zoom in" : ", zoom out";
+    out += ", focus " + s.focus;
+    return out;
+}
+
+}  // namespace ptztools

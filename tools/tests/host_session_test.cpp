@@ -1,0 +1,191 @@
+// The host's refresh timer and script handling, run on the real driver with
+// a clock that only moves when the session waits.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "host_report.h"
+#include "host_session.h"
+#include "linked_driver.h"
+#include "script_runner.h"
+#include "telegram_output.h"
+
+namespace ptztools {
+namespace {
+
+constexpr std::chrono::milliseconds kInterval{1500};
+
+class Recorder final : public SessionObserver {
+public:
+    void callDone(const CallRecord &record) override { calls.push_back(record); }
+    std::vector<CallRecord> calls;
+
+    // "camera@ms" for every refresh the timer issued.
+    std::vector<std::string> refreshes() const
+    {
+        std::vector<std::string> out;
+        for (const auto &c : calls)
+            if (c.byTimer) {
+                EXPECT_EQ(c.call, "refresh: exec 256 0");
+                EXPECT_EQ(c.result, -1);
+                out.push_back(std::to_string(c.camera) + "@" +
+                              std::to_string(c.telegrams.empty() ? -1 : c.telegrams[0].time.count()));
+            }
+        return out;
+    }
+};
+
+struct TimerCase {
+    const char *name;
+    std::string script;
+    std::vector<std::string> refreshes;
+};
+
+TEST(HostSession, RefreshesAMotionInProgressEveryIntervalAndNeverWhileIdle)
+{
+    const std::vector<TimerCase> cases{
+        {"idle camera", "camera 1\nwait 5000\n", {}},
+        {"moving through a wait", "camera 1\nmove 1201 0 0\nwait 3100\n", {"1@1500", "1@3000"}},
+        {"a wait that ends exactly on the interval", "camera 1\nmove 0 0 5\nwait 1500\n",
+         {"1@1500"}},
+        {"stopped before the interval", "camera 1\nmove 1201 0 0\nwait 1400\nmove 0 0 0\nwait 5000\n",
+         {}},
+        {"a new motion restarts the interval",
+         "camera 1\nmove 1201 0 0\nwait 1000\nmove 0 50 0\nwait 1000\nwait 600\n", {"1@2500"}},
+        {"only the moving camera",
+         "camera 1\nmove 1201 0 0\ncamera 2\nwait 1600\nmove 0 47 0\nwait 1500\ncamera 1\nmove 0 0 0\n"
+         "wait 3000\n",
+         {"1@1500", "1@3000", "2@3100", "2@4600", "2@6100"}},
+        {"released while moving", "camera 1\nmove 1201 0 0\nrelease\nwait 4000\n", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        Recorder recorder;
+        std::ostringstream ignored;
+        HostReport report(ignored, false);
+        {
+            HostSession session(linkedDriver(), clock, kInterval, recorder);
+            std::istringstream script(c.script);
+            EXPECT_EQ(runScript(script, session, report), 0);
+        }
+        EXPECT_EQ(recorder.refreshes(), c.refreshes);
+    }
+}
+
+TEST(HostSession, ARefreshResendsTheMotionTelegramsUnchanged)
+{
+    FakeClock clock;
+    Recorder recorder;
+    HostSession session(linkedDriver(), clock, kInterval, recorder);
+    session.selectCamera(3);
+    session.move(1201, -47, 9);
+    session.wait(std::chrono::milliseconds(1500));
+    ASSERT_EQ(recorder.calls.size(), 3u);
+    const CallRecord &move = recorder.calls[1];
+    const CallRecord &refresh = recorder.calls[2];
+    ASSERT_EQ(move.telegrams.size(), 2u);
+    ASSERT_EQ(refresh.telegrams.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(refresh.telegrams[i].bytes, move.telegrams[i].bytes);
+    EXPECT_EQ(meaningText(decodeOne(refresh.telegrams[0].bytes)), "pan right step 6, tilt down step 2");
+    EXPECT_EQ(meaningText(decodeOne(refresh.telegrams[1].bytes)), "zoom in");
+}
+
+TEST(HostSession, ADueRefreshGoesOutBeforeTheNextCall)
+{
+    FakeClock clock;
+    Recorder recorder;
+    HostSession session(linkedDriver(), clock, kInterval, recorder);
+    session.selectCamera(1);
+    session.move(1201, 0, 0);
+    clock.advance(std::chrono::milliseconds(1700));
+    session.execute(19, 5);
+    ASSERT_EQ(recorder.calls.size(), 4u);
+    EXPECT_TRUE(recorder.calls[2].byTimer);
+    EXPECT_EQ(recorder.calls[3].call, "exec 19 5");
+    // A little late, the timer keeps its beat ...
+    EXPECT_EQ(session.nextRefresh(), clock.now() + std::chrono::milliseconds(1300));
+    // ... but having fallen more than an interval behind, it counts from now.
+    clock.advance(std::chrono::milliseconds(4000));
+    session.serviceRefresh();
+    EXPECT_EQ(recorder.calls.size(), 5u);
+    EXPECT_EQ(session.nextRefresh(), clock.now() + kInterval);
+}
+
+TEST(HostSession, CreatesOneInstancePerCameraWithItsAddress)
+{
+    FakeClock clock;
+    Recorder recorder;
+    HostSession session(linkedDriver(), clock, kInterval, recorder);
+    session.selectCamera(7);
+    session.event("OK", "press");
+    session.setNextParameters("<parameter name='address'>42</parameter>");
+    session.selectCamera(2);
+    session.event("OK", "press");
+    session.selectCamera(7);
+    session.event("EAST", "press");
+    std::vector<std::string> sent;
+    for (const auto &c : recorder.calls)
+        for (const auto &t : c.telegrams)
+            sent.push_back(std::to_string(t.camera) + " " + t.bytes.substr(3, 2) + " " +
+                           meaningText(decodeOne(t.bytes)));
+    EXPECT_EQ(sent, (std::vector<std::string>{"7 07 menu key OK", "2 42 menu key OK",
+                                              "7 07 menu key EAST"}));
+}
+
+TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
+{
+    const std::string script =
+        "# a comment\n"
+        "\n"
+        "move 1 2 3\n"                  // 3: before any camera
+        "camera 1\n"
+        "move 1 2\n"                    // 5
+        "move 1 2 x\n"                  // 6
+        "exec 19 99999999999\n"         // 7
+        "jump 3\n"                      // 8
+        "wait -5\n"                     // 9
+        "event\n"                       // 10
+        "params\n"                      // 11
+        "release extra\n"               // 12
+        "   exec 19 5   # focus far\n"  // fine
+        "camera 1.5\n"                  // 14
+        "event OK press\n";             // fine
+    FakeClock clock;
+    std::ostringstream out;
+    HostReport report(out, true);
+    HostSession session(linkedDriver(), clock, kInterval, report);
+    std::istringstream in(script);
+    EXPECT_EQ(runScript(in, session, report), 10);
+
+    std::vector<std::string> errors;
+    std::vector<std::string> calls;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["event"] == "error")
+            errors.push_back(std::to_string(j["line"].get<int>()) + ": " +
+                             j["message"].get<std::string>());
+        if (j["event"] == "call") calls.push_back(j["call"].get<std::string>());
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "3: no camera selected (use: camera N)",
+                          "5: move takes 3 arguments, got 2 (usage: move PAN TILT ZOOM)",
+                          "6: \"x\" is not an integer (usage: move PAN TILT ZOOM)",
+                          "7: \"99999999999\" is out of the 32-bit range (usage: exec COMMAND VALUE)",
+                          "8: unknown call \"jump\" (calls: camera, params, move, exec, event, wait, "
+                          "release)",
+                          "9: wait needs a time of 0 ms or more (usage: wait MS)",
+                          "10: event needs a NAME (usage: event NAME [ACTION])",
+                          "11: params needs a text (usage: params TEXT)",
+                          "12: release takes 0 arguments, got 1 (usage: release)",
+                          "14: \"1.5\" is not an integer (usage: camera N)",
+                      }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"camera 1", "exec 19 5", "event OK press"}));
+}
+
+}  // namespace
+}  // namespace ptztools

@@ -1,0 +1,155 @@
+// The host writes through the port layer onto a real pseudo-terminal, the
+// virtual camera reads the other end: bytes and meanings must survive, and
+// the terminal must carry the camera's line settings.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "host_session.h"
+#include "line_monitor.h"
+#include "linked_driver.h"
+#include "port_error.h"
+#include "pseudo_terminal.h"
+#include "serial_port.h"
+#include "telegram_sinks.h"
+
+namespace ptztools {
+namespace {
+
+const LineSettings kCameraLine = parseLineSettings("9600,8N1");
+
+class Recorder final : public SessionObserver {
+public:
+    void callDone(const CallRecord &record) override
+    {
+        for (const auto &t : record.telegrams) sent += t.bytes;
+    }
+    std::string sent;
+};
+
+// Reads what has arrived, until `expected` bytes are in or the line stays
+// silent for a while.
+std::string readArrived(ByteSource &source, std::size_t expected)
+{
+    std::string got;
+    char buffer[256];
+    while (got.size() < expected) {
+        ReadResult r = source.read(buffer, sizeof buffer, 2000);
+        if (r.status != ReadResult::Status::Data) break;
+        got.append(buffer, r.count);
+    }
+    return got;
+}
+
+TEST(PtyEndToEnd, TheVirtualCameraUnderstandsWhatTheHostAskedFor)
+{
+    PseudoTerminal camera(kCameraLine);
+    FakeClock clock;
+    Recorder recorder;
+    PortSink port(openSerialPort(camera.terminalPath(), kCameraLine));
+    {
+        HostSession session(linkedDriver(), clock, std::chrono::milliseconds(1500), recorder);
+        session.addSink(port);
+        session.selectCamera(1);
+        session.event("OPEN_CLOSE_MENU", "press");
+        session.event("SOUTH", "press");
+        session.event("OPEN_CLOSE_MENU", "press");
+        session.selectCamera(12);
+        session.move(-20000, 700, 0);
+        session.wait(std::chrono::milliseconds(1500));
+        session.move(0, 0, -3);
+        session.move(0, 0, 0);
+        session.execute(19, -5);
+        session.execute(19, 0);
+        session.execute(102, 65);
+    }
+    std::string arrived = readArrived(camera, recorder.sent.size());
+    EXPECT_EQ(arrived, recorder.sent);
+
+    std::ostringstream out;
+    LineMonitor monitor(out, true, std::chrono::milliseconds(1500), {});
+    monitor.received(arrived, {});
+    monitor.finish({});
+    std::vector<std::string> understood;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["event"] == "telegram")
+            understood.push_back(j["address"].get<std::string>() + " " + j["meaning"].get<std::string>());
+        if (j["event"] == "malformed") understood.push_back("malformed");
+    }
+    EXPECT_EQ(understood, (std::vector<std::string>{
+                              "01 menu open",
+                              "01 menu key SOUTH",
+                              "01 menu close",
+                              "12 pan left step 15, tilt up step 5",
+                              "12 pan left step 15, tilt up step 5",  // the refresh
+                              "12 pan/tilt stop",
+                              "12 zoom out",
+                              "12 zoom/focus stop",
+                              "12 focus near",
+                              "12 zoom/focus stop",
+                          }));
+}
+
+TEST(PtyEndToEnd, TheHostPortCarriesTheCameraLineSettings)
+{
+    PseudoTerminal camera(parseLineSettings("19200,8N2"));  // something else first
+    auto port = openSerialPort(camera.terminalPath(), kCameraLine);
+    UniqueFd probe(::open(camera.terminalPath().c_str(), O_RDWR | O_NOCTTY));
+    ASSERT_GE(probe.get(), 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(probe.get(), &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), B9600);
+    EXPECT_EQ(::cfgetispeed(&tio), B9600);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_NE(tio.c_cflag & (CLOCAL | CREAD), 0u);
+    EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+}
+
+struct BadPortCase {
+    std::string path;
+    std::string message;
+};
+
+TEST(SerialPort, UnusablePortsGiveOneClearError)
+{
+    const std::vector<BadPortCase> cases{
+        {"/nonexistent/ttyS9", "/nonexistent/ttyS9: cannot open: No such file or directory"},
+        {"/dev/null", "/dev/null: not a serial device or terminal"},
+    };
+    for (const auto &c : cases) {
+        try {
+            openSerialPort(c.path, kCameraLine);
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const PortError &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST(LineSettings, ReadsTheDeclaredFormAndRejectsWhatCannotBeSet)
+{
+    EXPECT_EQ(parseLineSettings("9600,8N1"), (LineSettings{9600, 8, 'N', 1}));
+    EXPECT_EQ(parseLineSettings("19200,7E2"), (LineSettings{19200, 7, 'E', 2}));
+    EXPECT_EQ(formatLineSettings({4800, 8, 'O', 1}), "4800,8O1");
+    for (const char *bad : {"", "9600", "9600,8N", "9600,9N1", "9600,8X1", "9600,8N3", "9601,8N1",
+                            "fast,8N1", ",8N1", "9600,8N1,x"}) {
+        EXPECT_THROW(parseLineSettings(bad), PortError) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace ptztools
