@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-14-dev valgrind
   # house style (scripts/check-style.sh)
   clang-format clang-tidy
+  # tools: capabilities XML, command-line options, JSON output
+  libpugixml-dev libcli11-dev nlohmann-json3-dev
 )
 
 missing=()

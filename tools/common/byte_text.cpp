@@ -12,7 +12,8 @@ std::string hexText(std::string_view bytes)
     char digits[4];
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bytes[i]));
-        if (i != 0) out += ' ';
+        if (i != 0)
+            out += ' ';
         out += digits;
     }
     return out;
@@ -38,4 +39,4 @@ std::string printableText(std::string_view bytes)
     return out;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

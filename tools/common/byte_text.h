@@ -13,4 +13,4 @@ std::string hexText(std::string_view bytes);
 // <hh> in hex.
 std::string printableText(std::string_view bytes);
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -9,7 +9,7 @@ namespace ptztools {
 struct LineSettings {
     int baud = 9600;
     int dataBits = 8;
-    char parity = 'N';  // 'N', 'E' or 'O'
+    char parity = 'N'; // 'N', 'E' or 'O'
     int stopBits = 1;
 
     bool operator==(const LineSettings &) const = default;
@@ -22,4 +22,4 @@ LineSettings parseLineSettings(std::string_view text);
 // "9600,8N1".
 std::string formatLineSettings(const LineSettings &settings);
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -41,26 +41,32 @@ std::string systemError(const std::string &what, const char *doing)
 speed_t baudCode(const LineSettings &s, const std::string &what)
 {
     for (const auto &b : kBaudCodes)
-        if (b.baud == s.baud) return b.code;
+        if (b.baud == s.baud)
+            return b.code;
     throw PortError(what + ": baud rate " + std::to_string(s.baud) + " is not supported");
 }
 
 tcflag_t sizeFlag(int dataBits)
 {
     switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
     }
 }
 
-}  // namespace
+} // namespace
 
 UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
 {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = other.release();
     }
     return *this;
@@ -68,23 +74,28 @@ UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
 
 UniqueFd::~UniqueFd()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void applyLineSettings(int fd, const LineSettings &s, const std::string &what)
 {
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
-        if (errno == ENOTTY) throw PortError(what + ": not a serial device or terminal");
+        if (errno == ENOTTY)
+            throw PortError(what + ": not a serial device or terminal");
         throw PortError(systemError(what, "cannot read its line settings"));
     }
     ::cfmakeraw(&tio);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     tio.c_cflag |= sizeFlag(s.dataBits) | CLOCAL | CREAD;
-    if (s.parity != 'N') tio.c_cflag |= PARENB;
-    if (s.parity == 'O') tio.c_cflag |= PARODD;
-    if (s.stopBits == 2) tio.c_cflag |= CSTOPB;
+    if (s.parity != 'N')
+        tio.c_cflag |= PARENB;
+    if (s.parity == 'O')
+        tio.c_cflag |= PARODD;
+    if (s.stopBits == 2)
+        tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     const speed_t speed = baudCode(s, what);
@@ -100,17 +111,27 @@ void applyLineSettings(int fd, const LineSettings &s, const std::string &what)
 LineSettings readLineSettings(int fd, const std::string &what)
 {
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0) throw PortError(systemError(what, "cannot read its line settings"));
+    if (::tcgetattr(fd, &tio) != 0)
+        throw PortError(systemError(what, "cannot read its line settings"));
     LineSettings s;
     s.baud = 0;
     const speed_t speed = ::cfgetospeed(&tio);
     for (const auto &b : kBaudCodes)
-        if (b.code == speed) s.baud = b.baud;
+        if (b.code == speed)
+            s.baud = b.baud;
     switch (tio.c_cflag & CSIZE) {
-    case CS5: s.dataBits = 5; break;
-    case CS6: s.dataBits = 6; break;
-    case CS7: s.dataBits = 7; break;
-    default: s.dataBits = 8; break;
+    case CS5:
+        s.dataBits = 5;
+        break;
+    case CS6:
+        s.dataBits = 6;
+        break;
+    case CS7:
+        s.dataBits = 7;
+        break;
+    default:
+        s.dataBits = 8;
+        break;
     }
     s.parity = (tio.c_cflag & PARENB) == 0 ? 'N' : (tio.c_cflag & PARODD) != 0 ? 'O' : 'E';
     s.stopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 1;
@@ -124,16 +145,23 @@ ReadResult readWithTimeout(int fd, char *buffer, std::size_t size, int timeoutMs
     for (;;) {
         int ready = ::poll(&p, 1, timeoutMs);
         if (ready < 0) {
-            if (errno == EINTR) return {ReadResult::Status::Timeout, 0};
+            if (errno == EINTR)
+                return {ReadResult::Status::Timeout, 0};
             throw PortError(systemError(what, "cannot wait for input"));
         }
-        if (ready == 0) return {ReadResult::Status::Timeout, 0};
+        if (ready == 0)
+            return {ReadResult::Status::Timeout, 0};
         ssize_t n = ::read(fd, buffer, size);
-        if (n > 0) return {ReadResult::Status::Data, static_cast<std::size_t>(n)};
-        if (n == 0) return {ReadResult::Status::Closed, 0};
-        if (errno == EINTR) return {ReadResult::Status::Timeout, 0};
-        if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
-        if (errno == EIO) return {ReadResult::Status::Closed, 0};  // terminal hung up
+        if (n > 0)
+            return {ReadResult::Status::Data, static_cast<std::size_t>(n)};
+        if (n == 0)
+            return {ReadResult::Status::Closed, 0};
+        if (errno == EINTR)
+            return {ReadResult::Status::Timeout, 0};
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            continue;
+        if (errno == EIO)
+            return {ReadResult::Status::Closed, 0}; // terminal hung up
         throw PortError(systemError(what, "cannot read"));
     }
 }
@@ -147,13 +175,16 @@ void writeAllBytes(int fd, std::string_view bytes, int timeoutMs, const std::str
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             throw PortError(systemError(what, "cannot write"));
         pollfd p{fd, POLLOUT, 0};
         int ready = ::poll(&p, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) throw PortError(systemError(what, "cannot wait for output"));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            throw PortError(systemError(what, "cannot wait for output"));
         if (ready == 0)
             throw PortError(what + ": the device takes no more bytes (waited " +
                             std::to_string(timeoutMs) + " ms)");
@@ -162,4 +193,4 @@ void writeAllBytes(int fd, std::string_view bytes, int timeoutMs, const std::str
     }
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -35,4 +35,4 @@ ReadResult PseudoTerminal::read(char *buffer, std::size_t size, int timeoutMs)
     return readWithTimeout(controller_.get(), buffer, size, timeoutMs, terminalPath_);
 }
 
-}  // namespace ptztools
+} // namespace ptztools

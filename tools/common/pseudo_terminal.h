@@ -29,4 +29,4 @@ private:
     std::string terminalPath_;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -39,4 +39,4 @@ public:
 // with a message that names the path and the cause.
 std::unique_ptr<SerialPort> openSerialPort(const std::string &path, const LineSettings &settings);
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -42,17 +42,19 @@ private:
     std::string path_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<SerialPort> openSerialPort(const std::string &path, const LineSettings &settings)
 {
     // O_NONBLOCK: opening must not wait for a modem's carrier.
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) throw PortError(path + ": cannot open: " + std::strerror(errno));
-    if (::isatty(fd.get()) == 0) throw PortError(path + ": not a serial device or terminal");
+    if (fd.get() < 0)
+        throw PortError(path + ": cannot open: " + std::strerror(errno));
+    if (::isatty(fd.get()) == 0)
+        throw PortError(path + ": not a serial device or terminal");
     applyLineSettings(fd.get(), settings, path);
     ::tcflush(fd.get(), TCIOFLUSH);
     return std::make_unique<PosixSerialPort>(std::move(fd), path);
 }
 
-}  // namespace ptztools
+} // namespace ptztools

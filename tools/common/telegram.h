@@ -24,12 +24,12 @@ struct PanTiltMotion {
 };
 
 struct Telegram {
-    std::string bytes;    // the whole frame, STX to ETX
-    std::string address;  // the two characters of the address field
+    std::string bytes;   // the whole frame, STX to ETX
+    std::string address; // the two characters of the address field
     TelegramKind kind = TelegramKind::MenuKey;
-    char code = 0;         // the code character at position 16
-    PanTiltMotion motion;  // pan/tilt telegrams only
-    std::string meaning;   // "pan right step 6, tilt stop", "menu key OK", ...
+    char code = 0;        // the code character at position 16
+    PanTiltMotion motion; // pan/tilt telegrams only
+    std::string meaning;  // "pan right step 6, tilt stop", "menu key OK", ...
 };
 
 // Bytes that are no telegram: a frame broken off, a wrong fixed character,
@@ -39,4 +39,4 @@ struct Malformed {
     std::string reason;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

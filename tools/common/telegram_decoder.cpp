@@ -15,9 +15,9 @@ constexpr std::size_t kCodePosition = 16;
 constexpr std::size_t kPanTiltLength = 26;
 constexpr std::size_t kShortLength = 18;
 constexpr std::string_view kPanTiltBody = "202136";
-constexpr std::string_view kLensBody = "202122";  // zoom and focus
+constexpr std::string_view kLensBody = "202122"; // zoom and focus
 constexpr std::string_view kMenuBody = "002194";
-constexpr std::string_view kPanTiltTail = ":2022";  // positions 17 to 21
+constexpr std::string_view kPanTiltTail = ":2022"; // positions 17 to 21
 
 struct DirectionCode {
     char code;
@@ -67,26 +67,31 @@ constexpr std::array<MenuCode, 8> kMenuCodes{{
 const DirectionCode *findDirection(char c)
 {
     for (const auto &d : kDirections)
-        if (d.code == c) return &d;
+        if (d.code == c)
+            return &d;
     return nullptr;
 }
 const LensCode *findLens(char c)
 {
     for (const auto &l : kLensCodes)
-        if (l.code == c) return &l;
+        if (l.code == c)
+            return &l;
     return nullptr;
 }
 const MenuCode *findMenu(char c)
 {
     for (const auto &m : kMenuCodes)
-        if (m.code == c) return &m;
+        if (m.code == c)
+            return &m;
     return nullptr;
 }
 
 int hexDigitValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -105,8 +110,8 @@ std::string describeByte(char c)
 
 std::string expected(std::string_view what, std::size_t position, char got)
 {
-    return "expected " + std::string(what) + " at position " + std::to_string(position) +
-           ", got " + describeByte(got);
+    return "expected " + std::string(what) + " at position " + std::to_string(position) + ", got " +
+           describeByte(got);
 }
 
 std::string expectedChar(char want, std::size_t position, char got)
@@ -119,20 +124,28 @@ std::optional<std::string> checkNext(const std::string &frame, char c)
 {
     const std::size_t pos = frame.size();
     switch (pos) {
-    case 1: return c == 'A' ? std::nullopt : std::optional(expectedChar('A', pos, c));
-    case 2: return c == 'D' ? std::nullopt : std::optional(expectedChar('D', pos, c));
+    case 1:
+        return c == 'A' ? std::nullopt : std::optional(expectedChar('A', pos, c));
+    case 2:
+        return c == 'D' ? std::nullopt : std::optional(expectedChar('D', pos, c));
     case 3:
         return isDigit(c) || c == '-' ? std::nullopt
                                       : std::optional(expected("an address digit", pos, c));
-    case 4: return isDigit(c) ? std::nullopt : std::optional(expected("an address digit", pos, c));
-    case 5: return c == ';' ? std::nullopt : std::optional(expectedChar(';', pos, c));
-    case 6: return c == 'G' ? std::nullopt : std::optional(expectedChar('G', pos, c));
-    case 7: return c == 'C' ? std::nullopt : std::optional(expectedChar('C', pos, c));
+    case 4:
+        return isDigit(c) ? std::nullopt : std::optional(expected("an address digit", pos, c));
+    case 5:
+        return c == ';' ? std::nullopt : std::optional(expectedChar(';', pos, c));
+    case 6:
+        return c == 'G' ? std::nullopt : std::optional(expectedChar('G', pos, c));
+    case 7:
+        return c == 'C' ? std::nullopt : std::optional(expectedChar('C', pos, c));
     case kGroupPosition:
         return c == 'F' || c == '7' ? std::nullopt
                                     : std::optional(expected("group 'F' or '7'", pos, c));
-    case 9: return c == ':' ? std::nullopt : std::optional(expectedChar(':', pos, c));
-    default: break;
+    case 9:
+        return c == ':' ? std::nullopt : std::optional(expectedChar(':', pos, c));
+    default:
+        break;
     }
 
     const bool panTilt = frame[kGroupPosition] == 'F';
@@ -145,7 +158,8 @@ std::optional<std::string> checkNext(const std::string &frame, char c)
         std::string_view body = pos == 10 ? (c == '0' ? kMenuBody : kLensBody)
                                           : (frame[10] == '0' ? kMenuBody : kLensBody);
         char want = body[pos - 10];
-        if (pos == 10 && c != '0' && c != '2') return expected("'2' or '0'", pos, c);
+        if (pos == 10 && c != '0' && c != '2')
+            return expected("'2' or '0'", pos, c);
         return c == want ? std::nullopt : std::optional(expectedChar(want, pos, c));
     }
     if (pos == kCodePosition) {
@@ -154,10 +168,10 @@ std::optional<std::string> checkNext(const std::string &frame, char c)
                                     : std::optional(expected("a direction code", pos, c));
         if (frame[10] == '0')
             return findMenu(c) ? std::nullopt : std::optional(expected("a menu key code", pos, c));
-        return findLens(c) ? std::nullopt
-                           : std::optional(expected("a zoom or focus code", pos, c));
+        return findLens(c) ? std::nullopt : std::optional(expected("a zoom or focus code", pos, c));
     }
-    if (!panTilt) return c == kEtx ? std::nullopt : std::optional(expectedChar(kEtx, pos, c));
+    if (!panTilt)
+        return c == kEtx ? std::nullopt : std::optional(expectedChar(kEtx, pos, c));
     if (pos <= 21) {
         char want = kPanTiltTail[pos - 17];
         return c == want ? std::nullopt : std::optional(expectedChar(want, pos, c));
@@ -165,25 +179,30 @@ std::optional<std::string> checkNext(const std::string &frame, char c)
     if (pos == 22 || pos == 23)
         return hexDigitValue(c) >= 0 ? std::nullopt
                                      : std::optional(expected("a speed digit 0-F", pos, c));
-    if (pos == 24) return c == '0' ? std::nullopt : std::optional(expectedChar('0', pos, c));
+    if (pos == 24)
+        return c == '0' ? std::nullopt : std::optional(expectedChar('0', pos, c));
     return c == kEtx ? std::nullopt : std::optional(expectedChar(kEtx, pos, c));
 }
 
 std::size_t lengthOf(const std::string &frame)
 {
-    if (frame.size() <= kGroupPosition) return 0;
+    if (frame.size() <= kGroupPosition)
+        return 0;
     return frame[kGroupPosition] == 'F' ? kPanTiltLength : kShortLength;
 }
 
 std::string panTiltMeaning(const PanTiltMotion &m)
 {
-    if (m.panDirection == 0 && m.tiltDirection == 0) return "pan/tilt stop";
-    std::string pan = m.panDirection == 0 ? "pan stop"
-                      : std::string(m.panDirection < 0 ? "pan left" : "pan right") + " step " +
-                            std::to_string(m.panStep);
-    std::string tilt = m.tiltDirection == 0 ? "tilt stop"
-                       : std::string(m.tiltDirection < 0 ? "tilt down" : "tilt up") + " step " +
-                             std::to_string(m.tiltStep);
+    if (m.panDirection == 0 && m.tiltDirection == 0)
+        return "pan/tilt stop";
+    std::string pan = m.panDirection == 0
+                          ? "pan stop"
+                          : std::string(m.panDirection < 0 ? "pan left" : "pan right") + " step " +
+                                std::to_string(m.panStep);
+    std::string tilt = m.tiltDirection == 0
+                           ? "tilt stop"
+                           : std::string(m.tiltDirection < 0 ? "tilt down" : "tilt up") + " step " +
+                                 std::to_string(m.tiltStep);
     return pan + ", " + tilt;
 }
 
@@ -213,25 +232,31 @@ Telegram interpret(const std::string &frame)
     return t;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view kindName(TelegramKind kind)
 {
     switch (kind) {
-    case TelegramKind::PanTilt: return "pan/tilt";
-    case TelegramKind::Zoom: return "zoom";
-    case TelegramKind::Focus: return "focus";
-    case TelegramKind::ZoomFocusStop: return "zoom/focus stop";
-    case TelegramKind::MenuKey: return "menu key";
+    case TelegramKind::PanTilt:
+        return "pan/tilt";
+    case TelegramKind::Zoom:
+        return "zoom";
+    case TelegramKind::Focus:
+        return "focus";
+    case TelegramKind::ZoomFocusStop:
+        return "zoom/focus stop";
+    case TelegramKind::MenuKey:
+        return "menu key";
     }
     return "?";
 }
 
 void TelegramDecoder::reportSkipped(std::vector<DecodedItem> &out)
 {
-    if (skipped_.empty()) return;
-    out.emplace_back(Malformed{skipped_, skippedReason_.empty() ? "bytes between telegrams"
-                                                                : skippedReason_});
+    if (skipped_.empty())
+        return;
+    out.emplace_back(
+        Malformed{skipped_, skippedReason_.empty() ? "bytes between telegrams" : skippedReason_});
     skipped_.clear();
     skippedReason_.clear();
 }
@@ -271,7 +296,8 @@ void TelegramDecoder::take(char c, std::vector<DecodedItem> &out)
 std::vector<DecodedItem> TelegramDecoder::feed(std::string_view bytes)
 {
     std::vector<DecodedItem> out;
-    for (char c : bytes) take(c, out);
+    for (char c : bytes)
+        take(c, out);
     return out;
 }
 
@@ -293,7 +319,8 @@ DecodedItem decodeOne(std::string_view bytes)
     auto items = decoder.feed(bytes);
     auto rest = decoder.flush();
     items.insert(items.end(), rest.begin(), rest.end());
-    if (items.size() == 1) return items.front();
+    if (items.size() == 1)
+        return items.front();
     Malformed whole{std::string(bytes), "not one telegram"};
     for (const auto &item : items)
         if (const auto *m = std::get_if<Malformed>(&item)) {
@@ -303,4 +330,4 @@ DecodedItem decodeOne(std::string_view bytes)
     return whole;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

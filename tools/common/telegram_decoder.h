@@ -30,12 +30,12 @@ private:
     void take(char byte, std::vector<DecodedItem> &out);
     void reportSkipped(std::vector<DecodedItem> &out);
 
-    std::string frame_;    // a telegram being read, from its STX on
-    std::string skipped_;  // bytes outside any telegram
+    std::string frame_;   // a telegram being read, from its STX on
+    std::string skipped_; // bytes outside any telegram
     std::string skippedReason_;
 };
 
 // Decodes one complete run of bytes that should be exactly one telegram.
 DecodedItem decodeOne(std::string_view bytes);
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -6,14 +6,16 @@ namespace ptztools {
 
 std::string meaningText(const DecodedItem &item)
 {
-    if (const auto *t = std::get_if<Telegram>(&item)) return t->meaning;
+    if (const auto *t = std::get_if<Telegram>(&item))
+        return t->meaning;
     return "malformed: " + std::get<Malformed>(item).reason;
 }
 
 nlohmann::json telegramFields(const DecodedItem &item)
 {
     nlohmann::json j;
-    const std::string &bytes = std::visit([](const auto &i) -> const std::string & { return i.bytes; }, item);
+    const std::string &bytes =
+        std::visit([](const auto &i) -> const std::string & { return i.bytes; }, item);
     j["length"] = bytes.size();
     j["hex"] = hexText(bytes);
     j["text"] = printableText(bytes);
@@ -33,4 +35,4 @@ void writeJsonLine(std::ostream &out, const nlohmann::json &object)
     out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

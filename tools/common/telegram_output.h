@@ -20,4 +20,4 @@ nlohmann::json telegramFields(const DecodedItem &item);
 // One JSON object on one line, flushed so a reader sees it at once.
 void writeJsonLine(std::ostream &out, const nlohmann::json &object);
 
-}  // namespace ptztools
+} // namespace ptztools

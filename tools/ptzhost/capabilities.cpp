@@ -11,11 +11,12 @@ std::optional<int> readInt(std::string_view text)
 {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
     return value;
 }
 
-}  // namespace
+} // namespace
 
 Capabilities readCapabilities(const char *text)
 {
@@ -28,8 +29,8 @@ Capabilities readCapabilities(const char *text)
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(caps.text.data(), caps.text.size());
     if (!parsed) {
-        caps.problem = std::string("not well-formed XML: ") + parsed.description() +
-                       " at offset " + std::to_string(parsed.offset);
+        caps.problem = std::string("not well-formed XML: ") + parsed.description() + " at offset " +
+                       std::to_string(parsed.offset);
         return caps;
     }
     pugi::xml_node root = doc.child("caps");
@@ -54,4 +55,4 @@ Capabilities readCapabilities(const char *text)
     return caps;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -8,19 +8,19 @@
 namespace ptztools {
 
 struct Capabilities {
-    std::string text;          // as the driver gave it
-    std::string problem;       // empty when the text is well-formed XML
-    std::string presetRange;   // "1-64"
+    std::string text;        // as the driver gave it
+    std::string problem;     // empty when the text is well-formed XML
+    std::string presetRange; // "1-64"
     std::optional<int> presetFirst, presetLast;
-    std::string ptz;           // the supports element's ptz attribute
-    std::string focus;         // its focus attribute
+    std::string ptz;   // the supports element's ptz attribute
+    std::string focus; // its focus attribute
     struct Parameter {
         std::string name;
         std::string defaultValue;
     };
     std::vector<Parameter> parameters;
-    std::string lineType;       // "RS422"
-    std::string lineSettings;   // "9600,8N1"
+    std::string lineType;     // "RS422"
+    std::string lineSettings; // "9600,8N1"
     std::optional<int> timerIntervalMs;
 
     bool wellFormed() const { return problem.empty(); }
@@ -29,4 +29,4 @@ struct Capabilities {
 // Never throws: a null, empty or broken text yields a `problem`.
 Capabilities readCapabilities(const char *text);
 
-}  // namespace ptztools
+} // namespace ptztools

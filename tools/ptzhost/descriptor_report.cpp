@@ -11,7 +11,8 @@ namespace {
 std::string joined(const std::vector<std::string> &parts, const char *separator = ", ")
 {
     std::string out;
-    for (const auto &p : parts) out += (out.empty() ? "" : separator) + p;
+    for (const auto &p : parts)
+        out += (out.empty() ? "" : separator) + p;
     return out;
 }
 
@@ -19,14 +20,15 @@ std::string orUnknown(const std::string &s) { return s.empty() ? "(not given)" :
 
 nlohmann::json behaviourJson(const CommandBehaviour &b)
 {
-    nlohmann::json j{{"result", b.result}, {"sends_idle", b.sendsIdle},
-                     {"sends_moving", b.sendsMoving}};
+    nlohmann::json j{
+        {"result", b.result}, {"sends_idle", b.sendsIdle}, {"sends_moving", b.sendsMoving}};
     if (b.otherResult) {
         j["values_first"] = *b.valueFirst;
         j["values_last"] = *b.valueLast;
         j["other_values_result"] = *b.otherResult;
     }
-    if (!b.sendsByValue.empty()) j["sends_by_value"] = b.sendsByValue;
+    if (!b.sendsByValue.empty())
+        j["sends_by_value"] = b.sendsByValue;
     return j;
 }
 
@@ -55,8 +57,8 @@ std::string commandRange(int32_t first, int32_t last)
 void reportSteps(const char *axis, const AxisSteps &steps, HostReport &report)
 {
     if (report.json()) {
-        nlohmann::json j{{"event", "speed_steps"}, {"axis", axis},
-                         {"negative_mirrors", steps.negativeMirrors}};
+        nlohmann::json j{
+            {"event", "speed_steps"}, {"axis", axis}, {"negative_mirrors", steps.negativeMirrors}};
         for (const auto &s : steps.steps) {
             nlohmann::json r{{"step", s.step}};
             if (s.first) {
@@ -81,13 +83,14 @@ void reportSteps(const char *axis, const AxisSteps &steps, HostReport &report)
     }
 }
 
-}  // namespace
+} // namespace
 
 Capabilities reportDescriptors(const DriverApi &driver, HostReport &report)
 {
     std::vector<std::string> models;
     if (const char *const *list = driver.getModelList(nullptr); list != nullptr)
-        for (; *list != nullptr; ++list) models.emplace_back(*list);
+        for (; *list != nullptr; ++list)
+            models.emplace_back(*list);
     Capabilities caps = readCapabilities(driver.getCapabilities(nullptr));
 
     if (report.json()) {
@@ -103,7 +106,8 @@ Capabilities reportDescriptors(const DriverApi &driver, HostReport &report)
                 j["parameters"].push_back({{"name", p.name}, {"default", p.defaultValue}});
             j["line_type"] = caps.lineType;
             j["line_settings"] = caps.lineSettings;
-            if (caps.timerIntervalMs) j["timer_interval"] = *caps.timerIntervalMs;
+            if (caps.timerIntervalMs)
+                j["timer_interval"] = *caps.timerIntervalMs;
         }
         writeJsonLine(report.stream(), j);
         return caps;
@@ -123,7 +127,8 @@ Capabilities reportDescriptors(const DriverApi &driver, HostReport &report)
     out << "  line:           " << orUnknown(caps.lineType) << ", " << orUnknown(caps.lineSettings)
         << '\n'
         << "  timer interval: "
-        << (caps.timerIntervalMs ? std::to_string(*caps.timerIntervalMs) : std::string("(not given)"))
+        << (caps.timerIntervalMs ? std::to_string(*caps.timerIntervalMs)
+                                 : std::string("(not given)"))
         << '\n';
     return caps;
 }
@@ -170,9 +175,10 @@ void reportProbes(const DriverApi &driver, HostReport &report,
     out << "events that send a telegram (of the usual button names; press twice, then release):\n";
     for (const auto &e : events) {
         out << "  " << e.name << ": " << joined(e.press, ", then ");
-        if (!e.release.empty()) out << "; release sends " << joined(e.release);
+        if (!e.release.empty())
+            out << "; release sends " << joined(e.release);
         out << '\n';
     }
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -15,4 +15,4 @@ Capabilities reportDescriptors(const DriverApi &driver, HostReport &report);
 void reportProbes(const DriverApi &driver, HostReport &report,
                   const std::vector<std::string> &extraEvents);
 
-}  // namespace ptztools
+} // namespace ptztools

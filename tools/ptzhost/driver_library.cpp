@@ -11,13 +11,14 @@ template <typename Function>
 void resolve(void *handle, const std::string &path, const char *name, Function &into)
 {
     void *symbol = ::dlsym(handle, name);
-    if (symbol == nullptr) throw SetupError(path + ": the library does not export " + name);
+    if (symbol == nullptr)
+        throw SetupError(path + ": the library does not export " + name);
     // POSIX guarantees that a data pointer from dlsym converts to a function
     // pointer.
     into = reinterpret_cast<Function>(symbol);
 }
 
-}  // namespace
+} // namespace
 
 DriverLibrary::DriverLibrary(const std::string &path) : path_(path)
 {
@@ -47,4 +48,4 @@ DriverLibrary::DriverLibrary(const std::string &path) : path_(path)
 
 DriverLibrary::~DriverLibrary() { ::dlclose(handle_); }
 
-}  // namespace ptztools
+} // namespace ptztools

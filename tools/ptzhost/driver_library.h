@@ -37,4 +37,4 @@ private:
     std::string path_;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -26,7 +26,8 @@ public:
     std::vector<std::string> takeMeanings()
     {
         std::vector<std::string> meanings;
-        for (const auto &bytes : take()) meanings.push_back(meaningText(decodeOne(bytes)));
+        for (const auto &bytes : take())
+            meanings.push_back(meaningText(decodeOne(bytes)));
         return meanings;
     }
 
@@ -61,7 +62,7 @@ int stepFor(const DriverApi &driver, ScratchCamera &camera, Axis axis, int32_t s
     return step;
 }
 
-}  // namespace
+} // namespace
 
 AxisSteps probeSpeedSteps(const DriverApi &driver, Axis axis)
 {
@@ -73,7 +74,8 @@ AxisSteps probeSpeedSteps(const DriverApi &driver, Axis axis)
     lowest[0] = 1;
     for (int step = 1; step <= 15; ++step) {
         int32_t lo = 1, hi = kHighestProbedSpeed;
-        if (stepFor(driver, camera, axis, hi) < step) continue;
+        if (stepFor(driver, camera, axis, hi) < step)
+            continue;
         while (lo < hi) {
             int32_t mid = lo + (hi - lo) / 2;
             if (stepFor(driver, camera, axis, mid) >= step)
@@ -146,7 +148,8 @@ CommandBehaviour behaviourOf(const DriverApi &driver, int32_t command)
     }
     for (int32_t value : {kMin, -1, 0, 64, 65, kMax}) {
         int32_t other = resultFor(driver, command, value);
-        if (other == b.result) continue;
+        if (other == b.result)
+            continue;
         b.otherResult = other;
         b.valueFirst = edgeOfValues(driver, command, b.result, 1, int64_t{kMin} - 1);
         b.valueLast = edgeOfValues(driver, command, b.result, 1, int64_t{kMax} + 1);
@@ -163,21 +166,50 @@ CommandBehaviour behaviourOf(const DriverApi &driver, int32_t command)
     return b;
 }
 
-constexpr std::array<std::string_view, 32> kUsualEvents{
-    "OPEN_CLOSE_MENU", "OPEN_MENU_S", "OPEN_MENU", "CLOSE_MENU", "MENU", "OK", "ENTER",
-    "CANCEL", "BACK", "ESC", "NORTH", "SOUTH", "WEST", "EAST", "NORTH_EAST", "NORTH_WEST",
-    "SOUTH_EAST", "SOUTH_WEST", "UP", "DOWN", "LEFT", "RIGHT", "HOME", "STOP", "AUTOFOCUS",
-    "IRIS_OPEN", "IRIS_CLOSE", "WIPER", "LIGHT", "AUX1", "ok", "north"};
+constexpr std::array<std::string_view, 32> kUsualEvents{"OPEN_CLOSE_MENU",
+                                                        "OPEN_MENU_S",
+                                                        "OPEN_MENU",
+                                                        "CLOSE_MENU",
+                                                        "MENU",
+                                                        "OK",
+                                                        "ENTER",
+                                                        "CANCEL",
+                                                        "BACK",
+                                                        "ESC",
+                                                        "NORTH",
+                                                        "SOUTH",
+                                                        "WEST",
+                                                        "EAST",
+                                                        "NORTH_EAST",
+                                                        "NORTH_WEST",
+                                                        "SOUTH_EAST",
+                                                        "SOUTH_WEST",
+                                                        "UP",
+                                                        "DOWN",
+                                                        "LEFT",
+                                                        "RIGHT",
+                                                        "HOME",
+                                                        "STOP",
+                                                        "AUTOFOCUS",
+                                                        "IRIS_OPEN",
+                                                        "IRIS_CLOSE",
+                                                        "WIPER",
+                                                        "LIGHT",
+                                                        "AUX1",
+                                                        "ok",
+                                                        "north"};
 
-}  // namespace
+} // namespace
 
 std::vector<CommandProbe> probeCommands(const DriverApi &driver)
 {
     std::vector<int32_t> commands{std::numeric_limits<int32_t>::min(), -1};
-    for (int32_t c = 0; c <= 300; ++c) commands.push_back(c);
+    for (int32_t c = 0; c <= 300; ++c)
+        commands.push_back(c);
     commands.push_back(std::numeric_limits<int32_t>::max());
     std::vector<CommandProbe> out;
-    for (int32_t c : commands) out.push_back({c, behaviourOf(driver, c)});
+    for (int32_t c : commands)
+        out.push_back({c, behaviourOf(driver, c)});
     return out;
 }
 
@@ -199,9 +231,10 @@ std::vector<EventProbe> probeEvents(const DriverApi &driver, const std::vector<s
             driver.handleEvent(camera.instance(), name.c_str(), "release");
             probe.release = camera.takeMeanings();
         }
-        if (!probe.press.empty() || !probe.release.empty()) out.push_back(std::move(probe));
+        if (!probe.press.empty() || !probe.release.empty())
+            out.push_back(std::move(probe));
     }
     return out;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -19,8 +19,8 @@ struct StepRange {
 };
 
 struct AxisSteps {
-    std::vector<StepRange> steps;  // 0 to 15
-    bool negativeMirrors = false;  // -s gives the same step as s at every boundary
+    std::vector<StepRange> steps; // 0 to 15
+    bool negativeMirrors = false; // -s gives the same step as s at every boundary
 };
 
 // The highest host speed probed: beyond it the driver's hundredfold
@@ -31,13 +31,13 @@ enum class Axis { Pan, Tilt };
 AxisSteps probeSpeedSteps(const DriverApi &driver, Axis axis);
 
 struct CommandBehaviour {
-    int32_t result = 0;                       // with value 1
-    std::vector<std::string> sendsIdle;       // meanings sent on an idle camera (value 1)
-    std::vector<std::string> sendsMoving;     // ... on a moving camera
+    int32_t result = 0;                   // with value 1
+    std::vector<std::string> sendsIdle;   // meanings sent on an idle camera (value 1)
+    std::vector<std::string> sendsMoving; // ... on a moving camera
     // Set when the result depends on the value: the values from `first` to
     // `last` give `result`, all others `otherResult`.
     std::optional<int32_t> valueFirst, valueLast, otherResult;
-    std::vector<std::string> sendsByValue;    // value -1, 0, 1, when anything is sent
+    std::vector<std::string> sendsByValue; // value -1, 0, 1, when anything is sent
 
     bool operator==(const CommandBehaviour &) const = default;
 };
@@ -52,12 +52,12 @@ std::vector<CommandProbe> probeCommands(const DriverApi &driver);
 
 struct EventProbe {
     std::string name;
-    std::vector<std::string> press;        // meanings sent by two presses in a row
-    std::vector<std::string> release;      // sent by the action "release"
+    std::vector<std::string> press;   // meanings sent by two presses in a row
+    std::vector<std::string> release; // sent by the action "release"
 };
 
 // Tries the usual button names of a video host (and `extra`); returns those
 // that send anything.
 std::vector<EventProbe> probeEvents(const DriverApi &driver, const std::vector<std::string> &extra);
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -16,16 +16,20 @@ std::string seconds(std::chrono::milliseconds time)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void HostReport::callDone(const CallRecord &record)
 {
     if (json_) {
-        nlohmann::json call{{"event", "call"},     {"line", line_},
-                            {"call", record.call}, {"camera", record.camera},
+        nlohmann::json call{{"event", "call"},
+                            {"line", line_},
+                            {"call", record.call},
+                            {"camera", record.camera},
                             {"timer", record.byTimer}};
-        if (record.result) call["result"] = *record.result;
-        if (!record.note.empty()) call["note"] = record.note;
+        if (record.result)
+            call["result"] = *record.result;
+        if (!record.note.empty())
+            call["note"] = record.note;
         call["telegrams"] = record.telegrams.size();
         writeJsonLine(out_, call);
         for (const SentTelegram &t : record.telegrams) {
@@ -41,8 +45,10 @@ void HostReport::callDone(const CallRecord &record)
     }
     out_ << "line " << line_ << (record.byTimer ? " (timer)" : "") << ": camera " << record.camera
          << ": " << record.call;
-    if (record.result) out_ << " -> " << *record.result;
-    if (!record.note.empty()) out_ << "  (" << record.note << ")";
+    if (record.result)
+        out_ << " -> " << *record.result;
+    if (!record.note.empty())
+        out_ << "  (" << record.note << ")";
     if (record.telegrams.empty() && !record.note.empty()) {
         out_ << '\n';
     } else if (record.telegrams.empty()) {
@@ -77,4 +83,4 @@ void HostReport::note(const std::string &message)
     out_ << message << '\n';
 }
 
-}  // namespace ptztools
+} // namespace ptztools

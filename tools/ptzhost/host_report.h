@@ -29,4 +29,4 @@ private:
     int line_ = 0;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

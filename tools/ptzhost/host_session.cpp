@@ -7,7 +7,7 @@
 namespace ptztools {
 
 struct HostSession::Camera {
-    HostSession *session = nullptr;  // handed to the driver as hostContext
+    HostSession *session = nullptr; // handed to the driver as hostContext
     int address = 0;
     DriverInstance *instance = nullptr;
     bool moving = false;
@@ -19,13 +19,14 @@ namespace {
 int32_t transmit(void *hostContext, const char *bytes, int32_t length)
 {
     auto *camera = static_cast<HostSession::Camera *>(hostContext);
-    if (bytes == nullptr || length <= 0) return 0;
+    if (bytes == nullptr || length <= 0)
+        return 0;
     camera->session->transmitted(camera->address,
                                  std::string_view(bytes, static_cast<std::size_t>(length)));
     return length;
 }
 
-}  // namespace
+} // namespace
 
 HostSession::HostSession(const DriverApi &driver, SessionClock &clock,
                          std::chrono::milliseconds refreshInterval, SessionObserver &observer)
@@ -36,20 +37,24 @@ HostSession::HostSession(const DriverApi &driver, SessionClock &clock,
 
 HostSession::~HostSession()
 {
-    for (auto &[address, camera] : cameras_) driver_.release(camera->instance);
+    for (auto &[address, camera] : cameras_)
+        driver_.release(camera->instance);
 }
 
 HostSession::Camera &HostSession::selected()
 {
-    if (!selected_) throw SessionError("no camera selected (use: camera N)");
+    if (!selected_)
+        throw SessionError("no camera selected (use: camera N)");
     return *cameras_.at(*selected_);
 }
 
 void HostSession::transmitted(int camera, std::string_view bytes)
 {
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start_);
-    if (current_ != nullptr) current_->telegrams.push_back({camera, elapsed, std::string(bytes)});
-    if (sinkFailure_) return;
+    if (current_ != nullptr)
+        current_->telegrams.push_back({camera, elapsed, std::string(bytes)});
+    if (sinkFailure_)
+        return;
     for (TelegramSink *sink : sinks_) {
         try {
             sink->send(bytes);
@@ -64,7 +69,8 @@ void HostSession::finish(CallRecord record)
 {
     current_ = nullptr;
     observer_.callDone(record);
-    if (sinkFailure_) throw PortError(*sinkFailure_);
+    if (sinkFailure_)
+        throw PortError(*sinkFailure_);
 }
 
 void HostSession::selectCamera(int address)
@@ -82,12 +88,13 @@ void HostSession::selectCamera(int address)
     std::string parameters = nextParameters_.value_or("<parameter name='address'>" +
                                                       std::to_string(address) + "</parameter>");
     nextParameters_.reset();
-    CallRecord record{"camera " + std::to_string(address), address, std::nullopt, false,
+    CallRecord record{"camera " + std::to_string(address),   address, std::nullopt, false,
                       "instance created with " + parameters, {}};
     current_ = &record;
     camera->instance = driver_.init(camera.get(), 0, parameters.c_str(), transmit, 0);
     current_ = nullptr;
-    if (camera->instance == nullptr) throw SessionError("the driver created no instance");
+    if (camera->instance == nullptr)
+        throw SessionError("the driver created no instance");
     cameras_.emplace(address, std::move(camera));
     selected_ = address;
     finish(std::move(record));
@@ -99,7 +106,11 @@ void HostSession::move(int32_t pan, int32_t tilt, int32_t zoom)
     Camera &camera = selected();
     CallRecord record{"move " + std::to_string(pan) + " " + std::to_string(tilt) + " " +
                           std::to_string(zoom),
-                      camera.address, std::nullopt, false, {}, {}};
+                      camera.address,
+                      std::nullopt,
+                      false,
+                      {},
+                      {}};
     current_ = &record;
     record.result = driver_.movePtz(camera.instance, pan, tilt, zoom);
     camera.moving = pan != 0 || tilt != 0 || zoom != 0;
@@ -112,7 +123,11 @@ void HostSession::execute(int32_t command, int32_t value)
     serviceRefresh();
     Camera &camera = selected();
     CallRecord record{"exec " + std::to_string(command) + " " + std::to_string(value),
-                      camera.address, std::nullopt, false, {}, {}};
+                      camera.address,
+                      std::nullopt,
+                      false,
+                      {},
+                      {}};
     current_ = &record;
     record.result = driver_.execute(camera.instance, command, value);
     finish(std::move(record));
@@ -144,13 +159,15 @@ void HostSession::serviceRefresh()
 {
     const auto now = clock_.now();
     for (auto &[address, camera] : cameras_) {
-        if (!camera->moving || camera->nextRefresh > now) continue;
+        if (!camera->moving || camera->nextRefresh > now)
+            continue;
         CallRecord record{"refresh: exec 256 0", address, std::nullopt, true, {}, {}};
         current_ = &record;
         record.result = driver_.execute(camera->instance, 256, 0);
         camera->nextRefresh += interval_;
         // A host that fell behind sends one refresh, not a burst.
-        if (camera->nextRefresh <= now) camera->nextRefresh = now + interval_;
+        if (camera->nextRefresh <= now)
+            camera->nextRefresh = now + interval_;
         finish(std::move(record));
     }
 }
@@ -159,7 +176,8 @@ std::optional<SessionClock::TimePoint> HostSession::nextRefresh() const
 {
     std::optional<SessionClock::TimePoint> next;
     for (const auto &[address, camera] : cameras_)
-        if (camera->moving && (!next || camera->nextRefresh < *next)) next = camera->nextRefresh;
+        if (camera->moving && (!next || camera->nextRefresh < *next))
+            next = camera->nextRefresh;
     return next;
 }
 
@@ -169,10 +187,11 @@ void HostSession::wait(std::chrono::milliseconds duration)
     for (;;) {
         serviceRefresh();
         auto next = nextRefresh();
-        if (!next || *next > end) break;
+        if (!next || *next > end)
+            break;
         clock_.sleepUntil(*next);
     }
     clock_.sleepUntil(end);
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -30,16 +30,16 @@ public:
 
 struct SentTelegram {
     int camera = 0;
-    std::chrono::milliseconds time{0};  // since the session started
+    std::chrono::milliseconds time{0}; // since the session started
     std::string bytes;
 };
 
 struct CallRecord {
-    std::string call;               // "move 1201 0 0", "refresh: execute 256 0"
+    std::string call; // "move 1201 0 0", "refresh: execute 256 0"
     int camera = 0;
-    std::optional<int32_t> result;  // for the calls that return one
-    bool byTimer = false;           // a refresh issued by the timer
-    std::string note;               // "instance created with ...", ...
+    std::optional<int32_t> result; // for the calls that return one
+    bool byTimer = false;          // a refresh issued by the timer
+    std::string note;              // "instance created with ...", ...
     std::vector<SentTelegram> telegrams;
 };
 
@@ -91,7 +91,7 @@ public:
     // Called by the driver's transmit function.
     void transmitted(int camera, std::string_view bytes);
 
-    struct Camera;  // one instance and its refresh timer
+    struct Camera; // one instance and its refresh timer
 
 private:
     Camera &selected();
@@ -106,8 +106,8 @@ private:
     std::map<int, std::unique_ptr<Camera>> cameras_;
     std::optional<int> selected_;
     std::optional<std::string> nextParameters_;
-    CallRecord *current_ = nullptr;  // the call whose telegrams are being collected
+    CallRecord *current_ = nullptr; // the call whose telegrams are being collected
     std::optional<std::string> sinkFailure_;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

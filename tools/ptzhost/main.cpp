@@ -90,8 +90,8 @@ int runSession(const Options &options)
             throw ptztools::SetupError("cannot open " + options.port +
                                        ": the capabilities give no line settings");
         auto settings = ptztools::parseLineSettings(caps.lineSettings);
-        sinks.push_back(std::make_unique<ptztools::PortSink>(
-            ptztools::openSerialPort(options.port, settings)));
+        sinks.push_back(
+            std::make_unique<ptztools::PortSink>(ptztools::openSerialPort(options.port, settings)));
         report.note("port " + options.port + " open at " + ptztools::formatLineSettings(settings) +
                     " (" + (caps.lineType.empty() ? "line" : caps.lineType) + ")");
     }
@@ -102,13 +102,16 @@ int runSession(const Options &options)
     std::istream *script = &std::cin;
     if (!options.script.empty()) {
         file.open(options.script);
-        if (!file) throw ptztools::SetupError(options.script + ": cannot open the script");
+        if (!file)
+            throw ptztools::SetupError(options.script + ": cannot open the script");
         script = &file;
     }
 
     ptztools::MonotonicClock clock;
-    ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs), report);
-    for (auto &sink : sinks) session.addSink(*sink);
+    ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs),
+                                  report);
+    for (auto &sink : sinks)
+        session.addSink(*sink);
     int failed = ptztools::runScript(*script, session, report);
     if (failed > 0) {
         report.note(std::to_string(failed) + " script line" + (failed == 1 ? "" : "s") + " failed");
@@ -117,7 +120,7 @@ int runSession(const Options &options)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -10,7 +10,7 @@ struct VerbShape {
     std::string_view word;
     ScriptCall::Verb verb;
     std::string_view usage;
-    std::size_t numbers;  // how many integer arguments
+    std::size_t numbers; // how many integer arguments
 };
 constexpr std::array<VerbShape, 7> kVerbs{{
     {"camera", ScriptCall::Verb::Camera, "camera N", 1},
@@ -26,8 +26,10 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -36,10 +38,13 @@ std::vector<std::string_view> words(std::string_view s)
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && isSpace(s[i])) ++i;
+        while (i < s.size() && isSpace(s[i]))
+            ++i;
         std::size_t start = i;
-        while (i < s.size() && !isSpace(s[i])) ++i;
-        if (i > start) out.push_back(s.substr(start, i - start));
+        while (i < s.size() && !isSpace(s[i]))
+            ++i;
+        if (i > start)
+            out.push_back(s.substr(start, i - start));
     }
     return out;
 }
@@ -49,16 +54,18 @@ ScriptLineError usageError(const VerbShape &shape, std::string_view why)
     return {std::string(why) + " (usage: " + std::string(shape.usage) + ")"};
 }
 
-}  // namespace
+} // namespace
 
 ScriptLine readScriptLine(std::string_view line)
 {
     line = trim(line);
-    if (line.empty() || line.front() == '#') return NoCall{};
+    if (line.empty() || line.front() == '#')
+        return NoCall{};
     auto all = words(line);
     const VerbShape *shape = nullptr;
     for (const auto &v : kVerbs)
-        if (v.word == all.front()) shape = &v;
+        if (v.word == all.front())
+            shape = &v;
     if (shape == nullptr)
         return ScriptLineError{"unknown call \"" + std::string(all.front()) +
                                "\" (calls: camera, params, move, exec, event, wait, release)"};
@@ -68,17 +75,20 @@ ScriptLine readScriptLine(std::string_view line)
     if (call.verb == ScriptCall::Verb::Params) {
         // The rest of the line, exactly as written, is the parameter text.
         std::string_view rest = trim(line.substr(shape->word.size()));
-        if (rest.empty()) return usageError(*shape, "params needs a text");
+        if (rest.empty())
+            return usageError(*shape, "params needs a text");
         call.text = std::string(rest);
         return call;
     }
 
     // Everything after a word that starts with # is a comment.
     std::vector<std::string_view> args;
-    for (std::size_t i = 1; i < all.size() && all[i].front() != '#'; ++i) args.push_back(all[i]);
+    for (std::size_t i = 1; i < all.size() && all[i].front() != '#'; ++i)
+        args.push_back(all[i]);
 
     if (call.verb == ScriptCall::Verb::Event) {
-        if (args.empty() || args.size() > 2) return usageError(*shape, "event needs a NAME");
+        if (args.empty() || args.size() > 2)
+            return usageError(*shape, "event needs a NAME");
         call.text = std::string(args[0]);
         call.action = args.size() == 2 ? std::string(args[1]) : "press";
         return call;
@@ -102,4 +112,4 @@ ScriptLine readScriptLine(std::string_view line)
     return call;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -20,12 +20,12 @@ namespace ptztools {
 struct ScriptCall {
     enum class Verb { Camera, Params, Move, Exec, Event, Wait, Release };
     Verb verb = Verb::Release;
-    std::vector<int32_t> numbers;  // camera, move, exec, wait
-    std::string text;              // params text, event name
-    std::string action;            // event action
+    std::vector<int32_t> numbers; // camera, move, exec, wait
+    std::string text;             // params text, event name
+    std::string action;           // event action
 };
 
-struct NoCall {};  // blank or comment
+struct NoCall {}; // blank or comment
 
 struct ScriptLineError {
     std::string message;
@@ -35,4 +35,4 @@ using ScriptLine = std::variant<NoCall, ScriptCall, ScriptLineError>;
 
 ScriptLine readScriptLine(std::string_view line);
 
-}  // namespace ptztools
+} // namespace ptztools

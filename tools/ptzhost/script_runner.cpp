@@ -12,17 +12,31 @@ void run(const ScriptCall &call, HostSession &session)
     using Verb = ScriptCall::Verb;
     const auto &n = call.numbers;
     switch (call.verb) {
-    case Verb::Camera: session.selectCamera(n[0]); break;
-    case Verb::Params: session.setNextParameters(call.text); break;
-    case Verb::Move: session.move(n[0], n[1], n[2]); break;
-    case Verb::Exec: session.execute(n[0], n[1]); break;
-    case Verb::Event: session.event(call.text, call.action); break;
-    case Verb::Wait: session.wait(std::chrono::milliseconds(n[0])); break;
-    case Verb::Release: session.release(); break;
+    case Verb::Camera:
+        session.selectCamera(n[0]);
+        break;
+    case Verb::Params:
+        session.setNextParameters(call.text);
+        break;
+    case Verb::Move:
+        session.move(n[0], n[1], n[2]);
+        break;
+    case Verb::Exec:
+        session.execute(n[0], n[1]);
+        break;
+    case Verb::Event:
+        session.event(call.text, call.action);
+        break;
+    case Verb::Wait:
+        session.wait(std::chrono::milliseconds(n[0]));
+        break;
+    case Verb::Release:
+        session.release();
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 int runScript(std::istream &script, HostSession &session, HostReport &report)
 {
@@ -50,4 +64,4 @@ int runScript(std::istream &script, HostSession &session, HostReport &report)
     return failed;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

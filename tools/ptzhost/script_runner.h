@@ -13,4 +13,4 @@ namespace ptztools {
 // ends the run and is passed on.
 int runScript(std::istream &script, HostSession &session, HostReport &report);
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -8,4 +8,4 @@ SessionClock::TimePoint MonotonicClock::now() { return std::chrono::steady_clock
 
 void MonotonicClock::sleepUntil(TimePoint when) { std::this_thread::sleep_until(when); }
 
-}  // namespace ptztools
+} // namespace ptztools

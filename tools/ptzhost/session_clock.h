@@ -20,4 +20,4 @@ public:
     void sleepUntil(TimePoint when) override;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

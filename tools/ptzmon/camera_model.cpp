@@ -11,8 +11,10 @@ std::vector<CameraFlag> CameraModel::receive(const Telegram &t, MonitorTime now)
     switch (t.kind) {
     case TelegramKind::PanTilt:
         cam.panTilt = t.motion;
-        if (t.motion.panDirection != 0) cam.panSteps.insert(t.motion.panStep);
-        if (t.motion.tiltDirection != 0) cam.tiltSteps.insert(t.motion.tiltStep);
+        if (t.motion.panDirection != 0)
+            cam.panSteps.insert(t.motion.panStep);
+        if (t.motion.tiltDirection != 0)
+            cam.tiltSteps.insert(t.motion.tiltStep);
         movingTelegram = t.motion.panDirection != 0 || t.motion.tiltDirection != 0;
         break;
     case TelegramKind::Zoom:
@@ -29,8 +31,10 @@ std::vector<CameraFlag> CameraModel::receive(const Telegram &t, MonitorTime now)
         cam.focus = "stop";
         break;
     case TelegramKind::MenuKey:
-        if (t.code == '0' || t.code == 'C') cam.menuOpen = true;
-        if (t.code == '1') cam.menuOpen = false;
+        if (t.code == '0' || t.code == 'C')
+            cam.menuOpen = true;
+        if (t.code == '1')
+            cam.menuOpen = false;
         break;
     }
     if (movingTelegram && cam.menuOpen)
@@ -39,7 +43,8 @@ std::vector<CameraFlag> CameraModel::receive(const Telegram &t, MonitorTime now)
         cam.motionRenewed = now;
         cam.staleReported = false;
     }
-    if (!cam.moving()) cam.motionRenewed.reset();
+    if (!cam.moving())
+        cam.motionRenewed.reset();
     return flags;
 }
 
@@ -47,9 +52,11 @@ std::vector<CameraFlag> CameraModel::check(MonitorTime now)
 {
     std::vector<CameraFlag> flags;
     for (auto &[address, cam] : cameras_) {
-        if (!cam.moving() || !cam.motionRenewed || cam.staleReported) continue;
+        if (!cam.moving() || !cam.motionRenewed || cam.staleReported)
+            continue;
         auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - *cam.motionRenewed);
-        if (age <= 2 * interval_) continue;
+        if (age <= 2 * interval_)
+            continue;
         cam.staleReported = true;
         flags.push_back({address, "motion not renewed for " + std::to_string(age.count()) +
                                       " ms, more than twice the " +
@@ -74,4 +81,4 @@ std::string describeState(const CameraState &s)
     return out;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

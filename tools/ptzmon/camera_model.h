@@ -18,10 +18,10 @@ using MonitorTime = std::chrono::steady_clock::time_point;
 
 struct CameraState {
     bool menuOpen = false;
-    PanTiltMotion panTilt;           // directions 0 when stopped
-    int zoom = 0;                    // +1 in, -1 out, 0 stop
-    std::string focus = "none yet";  // last focus drive: far, near, stop
-    std::optional<MonitorTime> motionRenewed;  // last moving pan/tilt or zoom telegram
+    PanTiltMotion panTilt;                    // directions 0 when stopped
+    int zoom = 0;                             // +1 in, -1 out, 0 stop
+    std::string focus = "none yet";           // last focus drive: far, near, stop
+    std::optional<MonitorTime> motionRenewed; // last moving pan/tilt or zoom telegram
     bool staleReported = false;
 
     // Telegrams per kind, and the speed steps that came in.
@@ -60,4 +60,4 @@ private:
 // "menu closed, pan right step 6, tilt stop, zoom stop, focus far".
 std::string describeState(const CameraState &state);
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -18,18 +18,20 @@ std::string stamp(double seconds)
 std::string listed(const std::set<int> &steps)
 {
     std::string out;
-    for (int s : steps) out += (out.empty() ? "" : ", ") + std::to_string(s);
+    for (int s : steps)
+        out += (out.empty() ? "" : ", ") + std::to_string(s);
     return out.empty() ? "none" : out;
 }
 
 std::string renewedText(const CameraState &s, MonitorTime now)
 {
-    if (!s.motionRenewed) return "";
+    if (!s.motionRenewed)
+        return "";
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *s.motionRenewed).count();
     return ", motion renewed " + std::to_string(ms) + " ms ago";
 }
 
-}  // namespace
+} // namespace
 
 LineMonitor::LineMonitor(std::ostream &out, bool json, std::chrono::milliseconds timerInterval,
                          MonitorTime start)
@@ -49,7 +51,8 @@ void LineMonitor::received(std::string_view bytes, MonitorTime now)
 
 void LineMonitor::idle(MonitorTime now, bool lineQuiet)
 {
-    if (lineQuiet && decoder_.holdsBytes()) show(decoder_.flush("when the line went quiet"), now);
+    if (lineQuiet && decoder_.holdsBytes())
+        show(decoder_.flush("when the line went quiet"), now);
     show(model_.check(now), now);
 }
 
@@ -75,7 +78,8 @@ void LineMonitor::show(const std::vector<DecodedItem> &items, MonitorTime now)
             nlohmann::json j = telegramFields(item);
             j["event"] = t != nullptr ? "telegram" : "malformed";
             j["time"] = seconds(now);
-            if (t != nullptr) j["state"] = describeState(model_.cameras().at(t->address));
+            if (t != nullptr)
+                j["state"] = describeState(model_.cameras().at(t->address));
             writeJsonLine(out_, j);
         } else if (t != nullptr) {
             const CameraState &state = model_.cameras().at(t->address);
@@ -118,7 +122,8 @@ void LineMonitor::summary()
         j["cameras"] = nlohmann::json::object();
         for (const auto &[address, cam] : model_.cameras()) {
             nlohmann::json c;
-            for (const auto &[kind, count] : cam.telegrams) c["telegrams"][kindName(kind)] = count;
+            for (const auto &[kind, count] : cam.telegrams)
+                c["telegrams"][kindName(kind)] = count;
             c["pan_steps"] = cam.panSteps;
             c["tilt_steps"] = cam.tiltSteps;
             j["cameras"][address] = c;
@@ -127,7 +132,8 @@ void LineMonitor::summary()
         return;
     }
     out_ << "summary:\n";
-    if (model_.cameras().empty()) out_ << "  no telegrams\n";
+    if (model_.cameras().empty())
+        out_ << "  no telegrams\n";
     for (const auto &[address, cam] : model_.cameras()) {
         int total = 0;
         std::string kinds;
@@ -146,4 +152,4 @@ void LineMonitor::summary()
     out_.flush();
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -41,4 +41,4 @@ private:
     std::size_t malformedBytes_ = 0;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -36,7 +36,7 @@ void catchStopSignals()
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked poll returns at once
+    action.sa_flags = 0; // no SA_RESTART: a blocked poll returns at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -56,7 +56,7 @@ int fail(const std::string &message)
     return kSetupFailed;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -78,7 +78,8 @@ int main(int argc, char **argv)
         ->capture_default_str()
         ->check(CLI::Range(1, 3600000));
     app.add_flag("--json", json, "print one JSON object per line");
-    auto *fileOption = app.add_option("FILE", file, "raw bytes to decode (default: standard input)");
+    auto *fileOption =
+        app.add_option("FILE", file, "raw bytes to decode (default: standard input)");
     portOption->excludes(virtualOption)->excludes(fileOption);
     virtualOption->excludes(fileOption);
     try {
@@ -100,12 +101,15 @@ int main(int argc, char **argv)
             std::string path = terminal->terminalPath();
             if (!link.empty()) {
                 std::error_code ec;
-                if (std::filesystem::is_symlink(link, ec)) std::filesystem::remove(link, ec);
+                if (std::filesystem::is_symlink(link, ec))
+                    std::filesystem::remove(link, ec);
                 std::filesystem::create_symlink(path, link, ec);
-                if (ec) throw ptztools::PortError(link + ": cannot make the link: " + ec.message());
+                if (ec)
+                    throw ptztools::PortError(link + ": cannot make the link: " + ec.message());
             }
             if (json)
-                ptztools::writeJsonLine(std::cout, {{"event", "virtual"}, {"path", path}, {"link", link}});
+                ptztools::writeJsonLine(std::cout,
+                                        {{"event", "virtual"}, {"path", path}, {"link", link}});
             else
                 std::cout << "virtual camera on " << path
                           << (link.empty() ? "" : " (link " + link + ")") << ", line "
@@ -113,7 +117,8 @@ int main(int argc, char **argv)
             source = std::move(terminal);
         } else if (!file.empty() && file != "-") {
             fileFd = ptztools::UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-            if (fileFd.get() < 0) throw ptztools::PortError(file + ": cannot open: " + std::strerror(errno));
+            if (fileFd.get() < 0)
+                throw ptztools::PortError(file + ": cannot open: " + std::strerror(errno));
             source = std::make_unique<ptztools::FdByteSource>(fileFd.get(), file);
         } else {
             source = std::make_unique<ptztools::FdByteSource>(STDIN_FILENO, "standard input");

@@ -12,7 +12,7 @@ constexpr int kPollMs = 100;
 // means it was cut off.
 constexpr auto kQuietLine = std::chrono::milliseconds(250);
 
-}  // namespace
+} // namespace
 
 ReadResult FdByteSource::read(char *buffer, std::size_t size, int timeoutMs)
 {
@@ -26,7 +26,8 @@ void monitorSource(ByteSource &source, LineMonitor &monitor, const volatile std:
     while (stop == 0) {
         ReadResult r = source.read(buffer, sizeof buffer, kPollMs);
         auto now = std::chrono::steady_clock::now();
-        if (r.status == ReadResult::Status::Closed) break;
+        if (r.status == ReadResult::Status::Closed)
+            break;
         if (r.status == ReadResult::Status::Data) {
             monitor.received(std::string_view(buffer, r.count), now);
             lastBytes = now;
@@ -37,4 +38,4 @@ void monitorSource(ByteSource &source, LineMonitor &monitor, const volatile std:
     monitor.finish(std::chrono::steady_clock::now());
 }
 
-}  // namespace ptztools
+} // namespace ptztools

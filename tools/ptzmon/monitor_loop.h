@@ -10,7 +10,8 @@
 namespace ptztools {
 
 // `stop` is polled between reads (set from a signal handler).
-void monitorSource(ByteSource &source, LineMonitor &monitor, const volatile std::sig_atomic_t &stop);
+void monitorSource(ByteSource &source, LineMonitor &monitor,
+                   const volatile std::sig_atomic_t &stop);
 
 // Reads a file descriptor: a file, a pipe, standard input.
 class FdByteSource final : public ByteSource {
@@ -23,4 +24,4 @@ private:
     std::string name_;
 };
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -10,7 +10,8 @@ public:
     TimePoint now() override { return now_; }
     void sleepUntil(TimePoint when) override
     {
-        if (when > now_) now_ = when;
+        if (when > now_)
+            now_ = when;
     }
     void advance(std::chrono::milliseconds by) { now_ += by; }
 
@@ -18,4 +19,4 @@ private:
     TimePoint now_{};
 };
 
-}  // namespace ptztools
+} // namespace ptztools

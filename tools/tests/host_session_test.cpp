@@ -31,8 +31,9 @@ public:
             if (c.byTimer) {
                 EXPECT_EQ(c.call, "refresh: exec 256 0");
                 EXPECT_EQ(c.result, -1);
-                out.push_back(std::to_string(c.camera) + "@" +
-                              std::to_string(c.telegrams.empty() ? -1 : c.telegrams[0].time.count()));
+                out.push_back(
+                    std::to_string(c.camera) + "@" +
+                    std::to_string(c.telegrams.empty() ? -1 : c.telegrams[0].time.count()));
             }
         return out;
     }
@@ -49,12 +50,15 @@ TEST(HostSession, RefreshesAMotionInProgressEveryIntervalAndNeverWhileIdle)
     const std::vector<TimerCase> cases{
         {"idle camera", "camera 1\nwait 5000\n", {}},
         {"moving through a wait", "camera 1\nmove 1201 0 0\nwait 3100\n", {"1@1500", "1@3000"}},
-        {"a wait that ends exactly on the interval", "camera 1\nmove 0 0 5\nwait 1500\n",
+        {"a wait that ends exactly on the interval",
+         "camera 1\nmove 0 0 5\nwait 1500\n",
          {"1@1500"}},
-        {"stopped before the interval", "camera 1\nmove 1201 0 0\nwait 1400\nmove 0 0 0\nwait 5000\n",
+        {"stopped before the interval",
+         "camera 1\nmove 1201 0 0\nwait 1400\nmove 0 0 0\nwait 5000\n",
          {}},
         {"a new motion restarts the interval",
-         "camera 1\nmove 1201 0 0\nwait 1000\nmove 0 50 0\nwait 1000\nwait 600\n", {"1@2500"}},
+         "camera 1\nmove 1201 0 0\nwait 1000\nmove 0 50 0\nwait 1000\nwait 600\n",
+         {"1@2500"}},
         {"only the moving camera",
          "camera 1\nmove 1201 0 0\ncamera 2\nwait 1600\nmove 0 47 0\nwait 1500\ncamera 1\nmove 0 0 0\n"
          "wait 3000\n",
@@ -89,8 +93,10 @@ TEST(HostSession, ARefreshResendsTheMotionTelegramsUnchanged)
     const CallRecord &refresh = recorder.calls[2];
     ASSERT_EQ(move.telegrams.size(), 2u);
     ASSERT_EQ(refresh.telegrams.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(refresh.telegrams[i].bytes, move.telegrams[i].bytes);
-    EXPECT_EQ(meaningText(decodeOne(refresh.telegrams[0].bytes)), "pan right step 6, tilt down step 2");
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(refresh.telegrams[i].bytes, move.telegrams[i].bytes);
+    EXPECT_EQ(meaningText(decodeOne(refresh.telegrams[0].bytes)),
+              "pan right step 6, tilt down step 2");
     EXPECT_EQ(meaningText(decodeOne(refresh.telegrams[1].bytes)), "zoom in");
 }
 
@@ -138,22 +144,21 @@ TEST(HostSession, CreatesOneInstancePerCameraWithItsAddress)
 
 TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
 {
-    const std::string script =
-        "# a comment\n"
-        "\n"
-        "move 1 2 3\n"                  // 3: before any camera
-        "camera 1\n"
-        "move 1 2\n"                    // 5
-        "move 1 2 x\n"                  // 6
-        "exec 19 99999999999\n"         // 7
-        "jump 3\n"                      // 8
-        "wait -5\n"                     // 9
-        "event\n"                       // 10
-        "params\n"                      // 11
-        "release extra\n"               // 12
-        "   exec 19 5   # focus far\n"  // fine
-        "camera 1.5\n"                  // 14
-        "event OK press\n";             // fine
+    const std::string script = "# a comment\n"
+                               "\n"
+                               "move 1 2 3\n" // 3: before any camera
+                               "camera 1\n"
+                               "move 1 2\n"                   // 5
+                               "move 1 2 x\n"                 // 6
+                               "exec 19 99999999999\n"        // 7
+                               "jump 3\n"                     // 8
+                               "wait -5\n"                    // 9
+                               "event\n"                      // 10
+                               "params\n"                     // 11
+                               "release extra\n"              // 12
+                               "   exec 19 5   # focus far\n" // fine
+                               "camera 1.5\n"                 // 14
+                               "event OK press\n";            // fine
     FakeClock clock;
     std::ostringstream out;
     HostReport report(out, true);
@@ -169,23 +174,25 @@ TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
         if (j["event"] == "error")
             errors.push_back(std::to_string(j["line"].get<int>()) + ": " +
                              j["message"].get<std::string>());
-        if (j["event"] == "call") calls.push_back(j["call"].get<std::string>());
+        if (j["event"] == "call")
+            calls.push_back(j["call"].get<std::string>());
     }
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "3: no camera selected (use: camera N)",
-                          "5: move takes 3 arguments, got 2 (usage: move PAN TILT ZOOM)",
-                          "6: \"x\" is not an integer (usage: move PAN TILT ZOOM)",
-                          "7: \"99999999999\" is out of the 32-bit range (usage: exec COMMAND VALUE)",
-                          "8: unknown call \"jump\" (calls: camera, params, move, exec, event, wait, "
-                          "release)",
-                          "9: wait needs a time of 0 ms or more (usage: wait MS)",
-                          "10: event needs a NAME (usage: event NAME [ACTION])",
-                          "11: params needs a text (usage: params TEXT)",
-                          "12: release takes 0 arguments, got 1 (usage: release)",
-                          "14: \"1.5\" is not an integer (usage: camera N)",
-                      }));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "3: no camera selected (use: camera N)",
+                  "5: move takes 3 arguments, got 2 (usage: move PAN TILT ZOOM)",
+                  "6: \"x\" is not an integer (usage: move PAN TILT ZOOM)",
+                  "7: \"99999999999\" is out of the 32-bit range (usage: exec COMMAND VALUE)",
+                  "8: unknown call \"jump\" (calls: camera, params, move, exec, event, wait, "
+                  "release)",
+                  "9: wait needs a time of 0 ms or more (usage: wait MS)",
+                  "10: event needs a NAME (usage: event NAME [ACTION])",
+                  "11: params needs a text (usage: params TEXT)",
+                  "12: release takes 0 arguments, got 1 (usage: release)",
+                  "14: \"1.5\" is not an integer (usage: camera N)",
+              }));
     EXPECT_EQ(calls, (std::vector<std::string>{"camera 1", "exec 19 5", "event OK press"}));
 }
 
-}  // namespace
-}  // namespace ptztools
+} // namespace
+} // namespace ptztools

@@ -7,10 +7,10 @@ namespace ptztools {
 
 inline const DriverApi &linkedDriver()
 {
-    static const DriverApi api{kivdll_init,     kivdll_release,  kivdll_getModelList,
-                               kivdll_getCapabilities, kivdll_getIcon, kivdll_handleEvent,
-                               kivdll_movePtz,  kivdll_execute};
+    static const DriverApi api{
+        kivdll_init,    kivdll_release,     kivdll_getModelList, kivdll_getCapabilities,
+        kivdll_getIcon, kivdll_handleEvent, kivdll_movePtz,      kivdll_execute};
     return api;
 }
 
-}  // namespace ptztools
+} // namespace ptztools

@@ -31,7 +31,8 @@ class Recorder final : public SessionObserver {
 public:
     void callDone(const CallRecord &record) override
     {
-        for (const auto &t : record.telegrams) sent += t.bytes;
+        for (const auto &t : record.telegrams)
+            sent += t.bytes;
     }
     std::string sent;
 };
@@ -44,7 +45,8 @@ std::string readArrived(ByteSource &source, std::size_t expected)
     char buffer[256];
     while (got.size() < expected) {
         ReadResult r = source.read(buffer, sizeof buffer, 2000);
-        if (r.status != ReadResult::Status::Data) break;
+        if (r.status != ReadResult::Status::Data)
+            break;
         got.append(buffer, r.count);
     }
     return got;
@@ -84,15 +86,17 @@ TEST(PtyEndToEnd, TheVirtualCameraUnderstandsWhatTheHostAskedFor)
     for (std::string line; std::getline(lines, line);) {
         auto j = nlohmann::json::parse(line);
         if (j["event"] == "telegram")
-            understood.push_back(j["address"].get<std::string>() + " " + j["meaning"].get<std::string>());
-        if (j["event"] == "malformed") understood.push_back("malformed");
+            understood.push_back(j["address"].get<std::string>() + " " +
+                                 j["meaning"].get<std::string>());
+        if (j["event"] == "malformed")
+            understood.push_back("malformed");
     }
     EXPECT_EQ(understood, (std::vector<std::string>{
                               "01 menu open",
                               "01 menu key SOUTH",
                               "01 menu close",
                               "12 pan left step 15, tilt up step 5",
-                              "12 pan left step 15, tilt up step 5",  // the refresh
+                              "12 pan left step 15, tilt up step 5", // the refresh
                               "12 pan/tilt stop",
                               "12 zoom out",
                               "12 zoom/focus stop",
@@ -103,7 +107,7 @@ TEST(PtyEndToEnd, TheVirtualCameraUnderstandsWhatTheHostAskedFor)
 
 TEST(PtyEndToEnd, TheHostPortCarriesTheCameraLineSettings)
 {
-    PseudoTerminal camera(parseLineSettings("19200,8N2"));  // something else first
+    PseudoTerminal camera(parseLineSettings("19200,8N2")); // something else first
     auto port = openSerialPort(camera.terminalPath(), kCameraLine);
     UniqueFd probe(::open(camera.terminalPath().c_str(), O_RDWR | O_NOCTTY));
     ASSERT_GE(probe.get(), 0);
@@ -151,5 +155,5 @@ TEST(LineSettings, ReadsTheDeclaredFormAndRejectsWhatCannotBeSet)
     }
 }
 
-}  // namespace
-}  // namespace ptztools
+} // namespace
+} // namespace ptztools

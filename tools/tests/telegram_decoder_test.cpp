@@ -13,7 +13,9 @@ namespace {
 
 std::string frame(std::string address, char group, std::string body)
 {
-    return "\x02" "AD" + address + ";GC" + group + ":" + body + "\x03";
+    return "\x02"
+           "AD" +
+           address + ";GC" + group + ":" + body + "\x03";
 }
 std::string panTilt(char direction, char pan, char tilt, std::string address = "01")
 {
@@ -54,8 +56,10 @@ TEST(TelegramDecoder, DecodesEveryKindAndCode)
 {
     const std::vector<KindCase> cases{
         // The driver's pan 1201 on address 1, byte for byte.
-        {std::string("\x02" "AD01;GCF:202136C:2022600\x03", 26), TelegramKind::PanTilt,
-         "pan right step 6, tilt stop"},
+        {std::string("\x02"
+                     "AD01;GCF:202136C:2022600\x03",
+                     26),
+         TelegramKind::PanTilt, "pan right step 6, tilt stop"},
         {panTilt('4', '0', '0'), TelegramKind::PanTilt, "pan/tilt stop"},
         {panTilt('8', '3', '0'), TelegramKind::PanTilt, "pan left step 3, tilt stop"},
         {panTilt('9', 'F', '5'), TelegramKind::PanTilt, "pan left step 15, tilt up step 5"},
@@ -118,41 +122,65 @@ TEST(TelegramDecoder, ReportsMalformedBytesAndResynchronisesAtTheNextStx)
 {
     const std::string ok = menu('A');
     const std::vector<StreamCase> cases{
-        {"truncated before the next telegram", menu('A').substr(0, 12) + ok,
+        {"truncated before the next telegram",
+         menu('A').substr(0, 12) + ok,
          {"malformed: truncated telegram (12 bytes) before the next STX", "menu key OK"}},
-        {"truncated at end of input", ok + panTilt('C', '6', '0').substr(0, 20),
+        {"truncated at end of input",
+         ok + panTilt('C', '6', '0').substr(0, 20),
          {"menu key OK", "malformed: truncated telegram (20 bytes) at end of input"}},
-        {"bytes between telegrams", ok + "xy\r\n" + ok,
+        {"bytes between telegrams",
+         ok + "xy\r\n" + ok,
          {"menu key OK", "malformed: bytes between telegrams", "menu key OK"}},
-        {"bytes before the first telegram", std::string("\x03\x03", 2) + ok,
+        {"bytes before the first telegram",
+         std::string("\x03\x03", 2) + ok,
          {"malformed: bytes between telegrams", "menu key OK"}},
-        {"bad ETX on a short telegram", menu('A').substr(0, 17) + "Z" + ok,
+        {"bad ETX on a short telegram",
+         menu('A').substr(0, 17) + "Z" + ok,
          {"malformed: expected ETX at position 17, got 'Z'", "menu key OK"}},
-        {"bad ETX on a pan/tilt telegram", panTilt('C', '6', '0').substr(0, 25) + "\x04" + ok,
+        {"bad ETX on a pan/tilt telegram",
+         panTilt('C', '6', '0').substr(0, 25) + "\x04" + ok,
          {"malformed: expected ETX at position 25, got 0x04", "menu key OK"}},
-        {"a pan/tilt body cut short by an ETX", panTilt('C', '6', '0').substr(0, 17) + "\x03" + ok,
+        {"a pan/tilt body cut short by an ETX",
+         panTilt('C', '6', '0').substr(0, 17) + "\x03" + ok,
          {"malformed: expected ':' at position 17, got 0x03", "menu key OK"}},
-        {"wrong fixed character", "\x02" "AX01;GC7:002194A\x03" + ok,
+        {"wrong fixed character",
+         "\x02"
+         "AX01;GC7:002194A\x03" +
+             ok,
          {"malformed: expected 'D' at position 2, got 'X'", "menu key OK"}},
-        {"address not a number", "\x02" "ADx1;GC7:002194A\x03" + ok,
+        {"address not a number",
+         "\x02"
+         "ADx1;GC7:002194A\x03" +
+             ok,
          {"malformed: expected an address digit at position 3, got 'x'", "menu key OK"}},
-        {"unknown group", "\x02" "AD01;GC8:002194A\x03" + ok,
+        {"unknown group",
+         "\x02"
+         "AD01;GC8:002194A\x03" +
+             ok,
          {"malformed: expected group 'F' or '7' at position 8, got '8'", "menu key OK"}},
-        {"unknown body", frame("01", '7', "102194A") + ok,
+        {"unknown body",
+         frame("01", '7', "102194A") + ok,
          {"malformed: expected '2' or '0' at position 10, got '1'", "menu key OK"}},
-        {"unknown direction code", panTilt('5', '0', '0') + ok,
+        {"unknown direction code",
+         panTilt('5', '0', '0') + ok,
          {"malformed: expected a direction code at position 16, got '5'", "menu key OK"}},
-        {"unknown lens code", lens('B') + ok,
+        {"unknown lens code",
+         lens('B') + ok,
          {"malformed: expected a zoom or focus code at position 16, got 'B'", "menu key OK"}},
-        {"unknown menu key", menu('9') + ok,
+        {"unknown menu key",
+         menu('9') + ok,
          {"malformed: expected a menu key code at position 16, got '9'", "menu key OK"}},
-        {"speed digit out of range", panTilt('C', 'G', '0') + ok,
+        {"speed digit out of range",
+         panTilt('C', 'G', '0') + ok,
          {"malformed: expected a speed digit 0-F at position 22, got 'G'", "menu key OK"}},
-        {"lower-case speed digit", panTilt('C', 'a', '0') + ok,
+        {"lower-case speed digit",
+         panTilt('C', 'a', '0') + ok,
          {"malformed: expected a speed digit 0-F at position 22, got 'a'", "menu key OK"}},
-        {"a NUL inside a telegram", menu('A').substr(0, 5) + std::string(1, '\0') + ok,
+        {"a NUL inside a telegram",
+         menu('A').substr(0, 5) + std::string(1, '\0') + ok,
          {"malformed: expected ';' at position 5, got 0x00", "menu key OK"}},
-        {"a lone STX at the end", ok + "\x02",
+        {"a lone STX at the end",
+         ok + "\x02",
          {"menu key OK", "malformed: truncated telegram (1 bytes) at end of input"}},
     };
     for (const auto &c : cases) {
@@ -164,7 +192,9 @@ TEST(TelegramDecoder, ReportsMalformedBytesAndResynchronisesAtTheNextStx)
 TEST(TelegramDecoder, DecodesTheSameWhateverTheBytesArriveInPieces)
 {
     const std::string stream = "zz" + panTilt('B', '1', '2') + lens('8').substr(0, 9) + menu('0') +
-                               "\x02" "AD01;GCQ" + lens('4');
+                               "\x02"
+                               "AD01;GCQ" +
+                               lens('4');
     const auto whole = describe(decodeAll(stream));
     for (std::size_t piece : {1u, 2u, 7u, 25u}) {
         TelegramDecoder d;
@@ -201,16 +231,18 @@ TEST(TelegramDecoder, AccountsForEveryRandomByteAndFindsTheTelegramsAmongThem)
         std::vector<std::string> telegrams;
         for (const auto &item : items) {
             std::visit([&](const auto &i) { seen += i.bytes; }, item);
-            if (const auto *t = std::get_if<Telegram>(&item)) telegrams.push_back(t->bytes);
+            if (const auto *t = std::get_if<Telegram>(&item))
+                telegrams.push_back(t->bytes);
         }
         ASSERT_EQ(seen, stream) << "every byte in exactly one item, in order";
         // Every planted telegram comes out whole, in order, whatever preceded it.
         std::size_t next = 0;
         for (const auto &t : telegrams)
-            if (next < planted.size() && t == planted[next]) ++next;
+            if (next < planted.size() && t == planted[next])
+                ++next;
         ASSERT_EQ(next, planted.size()) << "round " << round;
     }
 }
 
-}  // namespace
-}  // namespace ptztools
+} // namespace
+} // namespace ptztools
