@@ -15,6 +15,12 @@ packages=(
   # tools: capabilities XML, command-line options, JSON output
   libpugixml-dev libcli11-dev nlohmann-json3-dev
 )
+# The Windows DLL: MinGW-w64 cross compiler (with objdump and windres), and
+# Wine to run the Windows test suite, which runs x86-64 programs only on an
+# x86-64 machine.
+if [[ $(dpkg --print-architecture) == amd64 ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,6 +18,8 @@
 #if defined(_WIN32)
 #  if defined(PANASONIC_WV_CS850_OLD_BUILDING)
 #    define KIVDLL_API __declspec(dllexport)
+#  elif defined(PANASONIC_WV_CS850_OLD_STATIC) /* linked in, not loaded as a DLL */
+#    define KIVDLL_API
 #  else
 #    define KIVDLL_API __declspec(dllimport)
 #  endif
