@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the native build, then the sanitizer build.
+# Runs every test: the native build, then the sanitizer build, then the
+# Windows build under Wine.
 # Under CI (CI=true) warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
