@@ -77,8 +77,8 @@ const std::array<const char *, speedCount> &menuButtons()
     return buttons;
 }
 
-const char floorTelegram26[26] = {'\x02', 'A', 'D', '0', '1', ';', 'G', 'C', 'F',
-                                  ':',    '2', '0', '2', '1', '3', '6', 'C', ':',
+const char floorTelegram26[26] = {'\x02', 'A', 'D', '0', '1', ';', 'G', 'C',   'F',
+                                  ':',    '2', '0', '2', '1', '3', '6', 'C',   ':',
                                   '2',    '0', '2', '2', '6', '0', '0', '\x03'};
 const char floorTelegram18[18] = {'\x02', 'A', 'D', '0', '1', ';', 'G', 'C', '7',
                                   ':',    '0', '0', '2', '1', '9', '4', '2', '\x03'};

@@ -65,24 +65,24 @@ private:
 };
 
 constexpr std::array<int32_t, 34> interestingSpeeds = {
-    0,     1,        -1,        5,         15,       16,       33,        34,     -34,
-    1201,  -1201,    1514,      -1513,     2241,     4026,     7883,      11166,  11167,
-    12024, -12024,   20000,     -20000,    21474836, -21474836, 21474837, -21474837,
-    100000000, -100000000, INT32_MAX, INT32_MIN, 706, -706, 9456, 3};
+    0,          1,         -1,        5,      15,       16,        33,       34,        -34,
+    1201,       -1201,     1514,      -1513,  2241,     4026,      7883,     11166,     11167,
+    12024,      -12024,    20000,     -20000, 21474836, -21474836, 21474837, -21474837, 100000000,
+    -100000000, INT32_MAX, INT32_MIN, 706,    -706,     9456,      3};
 
 constexpr std::array<int32_t, 24> interestingCommands = {
-    19, 20, 32, 33, 102, 103, 104, 256, 0,  1,  18, 21,
-    31, 34, 101, 105, 255, 257, -1, -256, 119, 356, INT32_MAX, INT32_MIN};
+    19, 20, 32,  33,  102, 103, 104, 256,  0,   1,   18,        21,
+    31, 34, 101, 105, 255, 257, -1,  -256, 119, 356, INT32_MAX, INT32_MIN};
 
-constexpr std::array<int32_t, 12> interestingValues = {0,  1,  -1, 64,        65,       63,
-                                                       2,  -64, 100, INT32_MAX, INT32_MIN, 999};
+constexpr std::array<int32_t, 12> interestingValues = {0, 1,   -1,  64,        65,        63,
+                                                       2, -64, 100, INT32_MAX, INT32_MIN, 999};
 
 constexpr std::array<int32_t, 14> interestingAddresses = {
     1, 0, 7, 12, 99, 100, 123, -1, -5, -9, -10, -123, INT32_MAX, INT32_MIN};
 
 constexpr std::array<const char *, 11> eventNames = {
-    "OPEN_CLOSE_MENU", "OPEN_MENU_S", "OK",   "NORTH", "SOUTH", "WEST",
-    "EAST",            "north",       "OK ",  "",      "OPEN_CLOSE_MENUS"};
+    "OPEN_CLOSE_MENU", "OPEN_MENU_S", "OK", "NORTH",           "SOUTH", "WEST", "EAST",
+    "north",           "OK ",         "",   "OPEN_CLOSE_MENUS"};
 
 constexpr std::array<const char *, 5> actions = {"press", "release", "Press", "", "press "};
 
@@ -283,13 +283,12 @@ private:
         if (camera.instance == nullptr || action != "press") {
             return {};
         }
-        constexpr std::array<std::pair<std::string_view, char>, 6> keys = {
-            {{"OPEN_MENU_S", 'C'},
-             {"OK", 'A'},
-             {"NORTH", '2'},
-             {"SOUTH", '4'},
-             {"WEST", '5'},
-             {"EAST", '3'}}};
+        constexpr std::array<std::pair<std::string_view, char>, 6> keys = {{{"OPEN_MENU_S", 'C'},
+                                                                            {"OK", 'A'},
+                                                                            {"NORTH", '2'},
+                                                                            {"SOUTH", '4'},
+                                                                            {"WEST", '5'},
+                                                                            {"EAST", '3'}}};
         if (name == "OPEN_CLOSE_MENU") {
             const char code = camera.menuOpen ? '1' : '0';
             camera.menuOpen = !camera.menuOpen;

@@ -46,9 +46,9 @@ int main(int argc, char **argv)
                                           std::istreambuf_iterator<char>()};
             // An empty input still needs a valid pointer to its (absent) bytes.
             const uint8_t none = 0;
-            LLVMFuzzerTestOneInput(
-                bytes.empty() ? &none : reinterpret_cast<const uint8_t *>(bytes.data()),
-                bytes.size());
+            LLVMFuzzerTestOneInput(bytes.empty() ? &none
+                                                 : reinterpret_cast<const uint8_t *>(bytes.data()),
+                                   bytes.size());
             ++replayed;
         }
     }

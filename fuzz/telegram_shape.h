@@ -54,8 +54,7 @@ inline std::string menuKeyTelegram(std::string_view address, char code)
 inline std::string panTiltTelegram(std::string_view address, char direction, char panDigit,
                                    char tiltDigit)
 {
-    return header(address, 'F') + "202136" + direction + ":2022" + panDigit + tiltDigit + '0' +
-           ETX;
+    return header(address, 'F') + "202136" + direction + ":2022" + panDigit + tiltDigit + '0' + ETX;
 }
 
 inline bool isOneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
