@@ -1,13 +1,11 @@
 #include "control/commands.h"
 
 #include "control/motion.h"
-#include "control/telegram_frame.h"
+#include "control/prepared_telegram.h"
 #include "interface/driver_instance.h"
 
 namespace pwc {
 namespace {
-
-constexpr char focusBody[7] = "202122"; // the zoom telegram's body; the code differs
 
 // Presets the capabilities text declares.
 constexpr int32_t firstPreset = 1;
@@ -30,8 +28,13 @@ struct CommandRow {
     int32_t result;
 };
 
+// Searched in order: focus and the refresh, the two that send telegrams
+// and the ones a host sends most, come first.
 constexpr CommandRow commandTable[] = {
     {19, ValueCheck::none, [](DriverInstance &i, int32_t v) { sendFocus(i, v); }, commandHandled},
+    // The host's refresh timer: re-sends the motion in progress. It answers
+    // "unsupported" whether or not anything was sent.
+    {256, ValueCheck::none, [](DriverInstance &i, int32_t) { refresh(i); }, commandUnsupported},
     {20, ValueCheck::none, acceptCommand20, commandHandled},
     {32, ValueCheck::none, [](DriverInstance &i, int32_t) { acceptOnOff(i, false); },
      commandHandled},
@@ -41,9 +44,6 @@ constexpr CommandRow commandTable[] = {
      [](DriverInstance &i, int32_t v) { acceptPreset102(i, v, false); }, commandHandled},
     {103, ValueCheck::presetNumber, acceptPreset103, commandHandled},
     {104, ValueCheck::none, acceptCommand104, commandHandled},
-    // The host's refresh timer: re-sends the motion in progress. It answers
-    // "unsupported" whether or not anything was sent.
-    {256, ValueCheck::none, [](DriverInstance &i, int32_t) { refresh(i); }, commandUnsupported},
 };
 
 constexpr char focusCode(int32_t value)
@@ -58,7 +58,7 @@ constexpr char focusCode(int32_t value)
 
 void sendFocus(const DriverInstance &instance, int32_t value)
 {
-    sendShortTelegram(instance, focusBody, focusCode(value));
+    sendShortTelegram(instance, instance.lensFrame, focusCode(value));
 }
 
 int32_t execute(DriverInstance &instance, int32_t command, int32_t value)

@@ -1,51 +1,82 @@
 #include "control/menu_keys.h"
 
-#include <cstring>
-#include <string_view>
+#include <cstddef>
 
-#include "control/telegram_frame.h"
+#include "control/prepared_telegram.h"
 #include "interface/driver_instance.h"
 
 namespace pwc {
 namespace {
 
-constexpr char menuKeyBody[7] = "002194";
-
-struct MenuKey {
-    std::string_view eventName;
-    char code;
-};
-
-// OPEN_CLOSE_MENU is handled apart: its code depends on menuOpen.
-constexpr std::string_view openCloseMenu = "OPEN_CLOSE_MENU";
+// OPEN_CLOSE_MENU's code depends on menuOpen; the lookup gives it a code
+// of its own.
+constexpr char openCloseCode = '\0';
 constexpr char openMenuCode = '0';
 constexpr char closeMenuCode = '1';
+constexpr char noKey = '\xff';
 
-constexpr MenuKey menuKeys[] = {
-    {"OPEN_MENU_S", 'C'}, {"OK", 'A'},   {"NORTH", '2'},
-    {"SOUTH", '4'},       {"WEST", '5'}, {"EAST", '3'},
-};
+// True when the text is exactly the literal. Stops at the first difference,
+// so it never reads past the text's terminating NUL. Unrolled, each
+// character is one compare against a constant.
+template <std::size_t N> constexpr bool isExactly(const char *text, const char (&literal)[N])
+{
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < N; ++i) {
+        if (text[i] != literal[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The key table: the first character of an event name leaves one name it
+// can be (three for 'O'), which is then compared whole.
+constexpr char keyCode(const char *eventName)
+{
+    switch (eventName[0]) {
+    case 'O':
+        if (isExactly(eventName, "OK")) {
+            return 'A';
+        }
+        if (isExactly(eventName, "OPEN_CLOSE_MENU")) {
+            return openCloseCode;
+        }
+        return isExactly(eventName, "OPEN_MENU_S") ? 'C' : noKey;
+    case 'N':
+        return isExactly(eventName, "NORTH") ? '2' : noKey;
+    case 'S':
+        return isExactly(eventName, "SOUTH") ? '4' : noKey;
+    case 'W':
+        return isExactly(eventName, "WEST") ? '5' : noKey;
+    case 'E':
+        return isExactly(eventName, "EAST") ? '3' : noKey;
+    default:
+        return noKey;
+    }
+}
+
+static_assert(keyCode("OPEN_CLOSE_MENU") == openCloseCode && keyCode("OPEN_MENU_S") == 'C' &&
+              keyCode("OK") == 'A' && keyCode("NORTH") == '2' && keyCode("SOUTH") == '4' &&
+              keyCode("WEST") == '5' && keyCode("EAST") == '3');
+static_assert(keyCode("OPEN") == noKey && keyCode("OKAY") == noKey && keyCode("north") == noKey &&
+              keyCode("") == noKey);
 
 } // namespace
 
 void handleMenuEvent(DriverInstance &instance, const char *eventName, const char *action)
 {
-    if (eventName == nullptr || action == nullptr || std::strcmp(action, "press") != 0) {
+    if (eventName == nullptr || action == nullptr || !isExactly(action, "press")) {
         return;
     }
-    const std::string_view name(eventName);
-    if (name == openCloseMenu) {
-        const char code = instance.menuOpen ? closeMenuCode : openMenuCode;
+    char code = keyCode(eventName);
+    if (code == noKey) {
+        return;
+    }
+    if (code == openCloseCode) {
+        code = instance.menuOpen ? closeMenuCode : openMenuCode;
         instance.menuOpen = !instance.menuOpen;
-        sendShortTelegram(instance, menuKeyBody, code);
-        return;
     }
-    for (const MenuKey &key : menuKeys) {
-        if (name == key.eventName) {
-            sendShortTelegram(instance, menuKeyBody, key.code);
-            return;
-        }
-    }
+    sendShortTelegram(instance, instance.menuKeyFrame, code);
 }
 
 } // namespace pwc

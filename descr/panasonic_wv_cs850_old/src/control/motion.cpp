@@ -1,17 +1,15 @@
 #include "control/motion.h"
 
-#include <cstring>
-
+#include "control/prepared_telegram.h"
 #include "control/speed_steps.h"
-#include "control/telegram_frame.h"
 #include "interface/driver_instance.h"
 
 namespace pwc {
 namespace {
 
-constexpr char panTiltBody[7] = "202136";
-constexpr char panTiltSpeedPrefix[5] = "2022";
-constexpr char zoomBody[7] = "202122";
+// Places of the speed digits in the pan/tilt telegram.
+constexpr std::size_t panDigitPosition = 22;
+constexpr std::size_t tiltDigitPosition = 23;
 
 // Direction code from the signs of the stepped pan and tilt, indexed
 // [pan sign + 1][tilt sign + 1] with signs -1, 0, +1.
@@ -33,26 +31,19 @@ constexpr char zoomCode(int32_t zoom)
 
 void sendPanTilt(const DriverInstance &instance, const SteppedSpeed &pan, const SteppedSpeed &tilt)
 {
-    TelegramBuffer telegram;
-    writeHeader(instance, panTiltGroup, telegram.data());
-    std::memcpy(telegram.data() + headerLength, panTiltBody, 6);
-    telegram[16] = directionCodes[sign(pan.stepped) + 1][sign(tilt.stepped) + 1];
-    telegram[17] = ':';
-    std::memcpy(telegram.data() + 18, panTiltSpeedPrefix, 4);
-    telegram[22] = speedDigit(pan.index);
-    telegram[23] = speedDigit(tilt.index);
-    telegram[24] = '0';
-    telegram[25] = ETX;
-    transmit(instance, telegram.data(), static_cast<int32_t>(panTiltTelegramLength));
+    TelegramBuffer telegram = instance.panTiltFrame;
+    telegram[codePosition] = directionCodes[sign(pan.stepped) + 1][sign(tilt.stepped) + 1];
+    telegram[panDigitPosition] = speedDigit(pan.index);
+    telegram[tiltDigitPosition] = speedDigit(tilt.index);
+    transmit(instance, telegram.data(), static_cast<int32_t>(telegram.size()));
 }
 
-} // namespace
-
-void sendMotion(DriverInstance &instance, int32_t pan, int32_t tilt, int32_t zoom)
+// The motion routine past its idle check: steps and sends the axes that
+// move or have just stopped, and keeps the motion. Kept out of line so that
+// the idle call needs no stack frame.
+[[gnu::noinline]] void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan,
+                                        int32_t tilt, int32_t zoom)
 {
-    const bool fromRefresh = instance.refreshing;
-    instance.refreshing = false;
-
     int32_t storedPan = pan;
     int32_t storedTilt = tilt;
     if (pan != 0 || tilt != 0 || instance.lastPan != 0 || instance.lastTilt != 0) {
@@ -65,11 +56,25 @@ void sendMotion(DriverInstance &instance, int32_t pan, int32_t tilt, int32_t zoo
         storedTilt = steppedTilt.stepped;
     }
     if (zoom != 0 || instance.lastZoom != 0) {
-        sendShortTelegram(instance, zoomBody, zoomCode(zoom));
+        sendShortTelegram(instance, instance.lensFrame, zoomCode(zoom));
     }
     instance.lastPan = storedPan;
     instance.lastTilt = storedTilt;
     instance.lastZoom = zoom;
+}
+
+} // namespace
+
+void sendMotion(DriverInstance &instance, int32_t pan, int32_t tilt, int32_t zoom)
+{
+    const bool fromRefresh = instance.refreshing;
+    instance.refreshing = false;
+    // An idle instance told to stay idle sends nothing, and its stored
+    // motion is zero already.
+    if ((pan | tilt | zoom | instance.lastPan | instance.lastTilt | instance.lastZoom) == 0) {
+        return;
+    }
+    sendActiveMotion(instance, fromRefresh, pan, tilt, zoom);
 }
 
 void refresh(DriverInstance &instance)

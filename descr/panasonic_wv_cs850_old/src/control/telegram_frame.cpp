@@ -20,14 +20,30 @@ void writeHeader(const DriverInstance &instance, char group, char *buffer)
     buffer[9] = ':';
 }
 
-void sendShortTelegram(const DriverInstance &instance, const char (&body)[7], char code)
+namespace {
+
+// The fixed characters after each kind's header, code places written as
+// stop ('4') and speed step 0.
+constexpr char panTiltBody[] = "2021364:2022000\x03";
+constexpr char lensBody[] = "2021224\x03"; // zoom and focus share it
+constexpr char menuKeyBody[] = "0021944\x03";
+
+template <std::size_t N, std::size_t M>
+void writeFrame(const DriverInstance &instance, char group, const char (&body)[M],
+                std::array<char, N> &frame)
 {
-    TelegramBuffer telegram;
-    writeHeader(instance, commonGroup, telegram.data());
-    std::memcpy(telegram.data() + headerLength, body, 6);
-    telegram[codePosition] = code;
-    telegram[shortTelegramLength - 1] = ETX;
-    transmit(instance, telegram.data(), static_cast<int32_t>(shortTelegramLength));
+    static_assert(headerLength + M - 1 == N, "a body fills its frame after the header");
+    writeHeader(instance, group, frame.data());
+    std::memcpy(frame.data() + headerLength, body, M - 1);
+}
+
+} // namespace
+
+void prepareFrames(DriverInstance &instance)
+{
+    writeFrame(instance, panTiltGroup, panTiltBody, instance.panTiltFrame);
+    writeFrame(instance, commonGroup, lensBody, instance.lensFrame);
+    writeFrame(instance, commonGroup, menuKeyBody, instance.menuKeyFrame);
 }
 
 } // namespace pwc

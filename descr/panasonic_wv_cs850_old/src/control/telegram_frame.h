@@ -26,6 +26,8 @@ inline constexpr std::size_t codePosition = 16;
 
 // One telegram under construction; 26 bytes hold any kind.
 using TelegramBuffer = std::array<char, panTiltTelegramLength>;
+// One zoom, focus or menu-key telegram.
+using ShortTelegramBuffer = std::array<char, shortTelegramLength>;
 
 struct AddressField {
     char chars[2];
@@ -56,8 +58,11 @@ constexpr AddressField addressField(int32_t address)
 // Writes positions 0 to 9 for the given group, with the instance's address.
 void writeHeader(const DriverInstance &instance, char group, char *buffer);
 
-// Builds one 18-byte telegram of the common group: header, the six body
-// characters at positions 10 to 15, the code at 16 and ETX; then sends it.
-void sendShortTelegram(const DriverInstance &instance, const char (&body)[7], char code);
+// Writes the instance's three frames from its address characters: the
+// pan/tilt frame (group F, body 202136, ":2022", the speed digits' places
+// and '0'), the zoom and focus frame (body 202122) and the menu-key frame
+// (body 002194), each ending in ETX. Only the code characters are left to
+// fill: position 16, and 22 and 23 of the pan/tilt frame (left as '0').
+void prepareFrames(DriverInstance &instance);
 
 } // namespace pwc

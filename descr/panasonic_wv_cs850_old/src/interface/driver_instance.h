@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "control/telegram_frame.h"
 #include "panasonic_wv_cs850_old.h"
 
 struct DriverInstance {
@@ -19,11 +20,17 @@ struct DriverInstance {
     // The two address characters of every telegram header, worked out once
     // when the address is set so that no telegram has to format it again.
     char addressChars[2] = {'0', '1'};
+    // Each telegram kind's frame with the header and the fixed body already
+    // in place, prepared with the address: a telegram is then one copy and
+    // its code characters.
+    pwc::TelegramBuffer panTiltFrame{};
+    pwc::ShortTelegramBuffer lensFrame{}; // zoom and focus
+    pwc::ShortTelegramBuffer menuKeyFrame{};
 };
 
 namespace pwc {
 
-// Sets the bus address and the header characters that go with it.
+// Sets the bus address and the header characters and frames that go with it.
 void setAddress(DriverInstance &instance, int32_t address);
 
 // Hands one finished telegram to the host; nothing happens without a
