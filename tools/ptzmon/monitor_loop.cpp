@@ -8,6 +8,7 @@ namespace ptztools {
 namespace {
 
 constexpr int kPollMs = 100;
+constexpr int kDrainMs = 50;
 // At 9600 baud a 26-byte telegram takes 27 ms; a gap this long inside one
 // means it was cut off.
 constexpr auto kQuietLine = std::chrono::milliseconds(250);
@@ -34,6 +35,13 @@ void monitorSource(ByteSource &source, LineMonitor &monitor, const volatile std:
         } else {
             monitor.idle(now, now - lastBytes >= kQuietLine);
         }
+    }
+    // Asked to stop: take in what the line still holds before the summary.
+    while (stop != 0) {
+        ReadResult r = source.read(buffer, sizeof buffer, kDrainMs);
+        if (r.status != ReadResult::Status::Data)
+            break;
+        monitor.received(std::string_view(buffer, r.count), std::chrono::steady_clock::now());
     }
     monitor.finish(std::chrono::steady_clock::now());
 }

@@ -1,0 +1,211 @@
+// The two programs as a user runs them: exit status and messages for bad
+// libraries, scripts, ports and bytes; a record read back; and the virtual
+// camera driven by ptzhost over its pseudo-terminal.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ptz_cli_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+
+    void write(const std::string &name, const std::string &text) const
+    {
+        std::ofstream(path(name), std::ios::binary) << text;
+    }
+    std::string read(const std::string &name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs a shell command line with the given standard input.
+    Outcome run(const std::string &command, const std::string &input = "") const
+    {
+        write("stdin", input);
+        std::string line =
+            command + " <" + path("stdin") + " >" + path("stdout") + " 2>" + path("stderr");
+        int status = std::system(line.c_str());
+        Outcome r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = read("stdout");
+        r.err = read("stderr");
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+const std::string host = PTZHOST;
+const std::string monitor = PTZMON;
+const std::string driver = DRIVER;
+
+struct CliCase {
+    std::string command;
+    std::string input;
+    int status;
+    std::string expected; // found in standard output or standard error
+};
+
+TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
+{
+    const std::vector<CliCase> cases{
+        {host + " --help", "", 0, "Examples:"},
+        {host + " describe --help", "", 0, "ptzhost describe"},
+        {host, "", 2, "LIBRARY is required"},
+        {host + " --refresh-ms 0 " + driver, "", 2, "--refresh-ms"},
+        {host + " --bogus " + driver, "", 2, "--bogus"},
+        {host + " /nonexistent/driver.so", "", 2,
+         "ptzhost: error: cannot load driver library /nonexistent/driver.so"},
+        {host + " " + FAKE_WITHOUT_EXECUTE, "", 2, "the library does not export kivdll_execute"},
+        {host + " " + driver + " /nonexistent/script.ptz", "", 2,
+         "/nonexistent/script.ptz: cannot open the script"},
+        {host + " " + driver, "camera 1\nmove 1 2\nexec 19 5\n", 1,
+         "line 2: error: move takes 3 arguments, got 2"},
+        {host + " " + driver, "camera 1\nexec 102 65\n", 0, "exec 102 65 -> -2"},
+        {host + " --port /dev/null " + driver, "", 2,
+         "ptzhost: error: /dev/null: not a serial device or terminal"},
+        {host + " --port /nonexistent/tty " + driver, "", 2, "/nonexistent/tty: cannot open"},
+        {host + " " + FAKE_BROKEN_CAPS, "camera 1\nevent OK\n", 0,
+         "capabilities: not well-formed XML"},
+        {host + " --port /dev/null " + FAKE_BROKEN_CAPS, "", 2,
+         "cannot open /dev/null: the capabilities give no line settings"},
+        {host + " describe " + FAKE_BROKEN_CAPS, "", 0, "step 15: never"},
+        {host + " describe " + driver, "", 0, "step  6: 954 to 1513"},
+        {monitor + " --help", "", 0, "Examples:"},
+        {monitor + " /nonexistent/bytes", "", 2, "ptzmon: error: /nonexistent/bytes: cannot open"},
+        {monitor + " --port /dev/null", "", 2, "/dev/null: not a serial device or terminal"},
+        {monitor + " --link /tmp/x", "", 2, "--link requires --virtual"},
+        {monitor + " --virtual --line 9600,8Q1", "", 2, "unsupported line settings"},
+        {monitor,
+         std::string("\x02"
+                     "AD01;GC7:002194",
+                     16) +
+             "\x02",
+         0, "truncated telegram (16 bytes) before the next STX"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        Outcome r = run(c.command, c.input);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos) << r.out << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err, "") << "a set-up error is told on standard error";
+        }
+    }
+}
+
+TEST_F(Cli, RandomBytesGiveMalformedReportsAndNoCrash)
+{
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>(state >> 16);
+    }
+    Outcome r = run(monitor + " --json", noise);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::size_t malformed = 0;
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line); // every line is one JSON object
+        if (j["event"] == "malformed")
+            malformed += j["length"].get<std::size_t>();
+        last = j["event"];
+    }
+    EXPECT_EQ(last, "summary");
+    EXPECT_GT(malformed, 19000u);
+}
+
+TEST_F(Cli, TheRecordReadsBackToTheMeaningsTheHostShowed)
+{
+    write("session.ptz", "camera 4\nmove -20000 700 0\nmove 0 0 -3\nmove 0 0 0\nexec 19 5\n"
+                         "event OPEN_CLOSE_MENU\nevent WEST\n");
+    Outcome h = run(host + " --json --record " + path("line.bin") + " " + driver + " " +
+                    path("session.ptz"));
+    ASSERT_EQ(h.status, 0) << h.err;
+    Outcome m = run(monitor + " --json " + path("line.bin"));
+    ASSERT_EQ(m.status, 0) << m.err;
+    auto meanings = [](const std::string &out) {
+        std::vector<std::string> found;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            auto j = nlohmann::json::parse(line);
+            if (j["event"] == "telegram")
+                found.push_back(j["meaning"].get<std::string>());
+        }
+        return found;
+    };
+    const std::vector<std::string> expected{"pan left step 15, tilt up step 5",
+                                            "pan/tilt stop",
+                                            "zoom out",
+                                            "zoom/focus stop",
+                                            "focus far",
+                                            "menu open",
+                                            "menu key WEST"};
+    EXPECT_EQ(meanings(h.out), expected);
+    EXPECT_EQ(meanings(m.out), expected);
+}
+
+TEST_F(Cli, TheVirtualCameraHearsTheHostOverItsPseudoTerminal)
+{
+    const std::string link = path("camera");
+    const std::string log = path("camera.log");
+    std::string command =
+        monitor + " --virtual --timer-ms 100 --link " + link + " >" + log + " 2>&1 & echo $!";
+    FILE *started = ::popen(command.c_str(), "r");
+    ASSERT_NE(started, nullptr);
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(started, "%d", &pid), 1);
+    ::pclose(started);
+    for (int i = 0; i < 100 && !fs::is_symlink(link); ++i)
+        ::usleep(50000);
+    ASSERT_TRUE(fs::is_symlink(link));
+
+    // A motion left running with no refresh (the host's interval is far
+    // longer than the camera's), then a menu key.
+    Outcome h = run(host + " --refresh-ms 100000 --port " + link + " " + driver,
+                    "camera 3\nmove 0 47 0\nwait 400\nevent NORTH\n");
+    EXPECT_EQ(h.status, 0) << h.err;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
+        ::usleep(50000);
+
+    std::string heard = read("camera.log");
+    for (const char *expected : {"cam 03  pan/tilt", "pan stop, tilt up step 2", "menu key NORTH",
+                                 "cam 03: motion not renewed", "summary:", "malformed: 0 bytes"})
+        EXPECT_NE(heard.find(expected), std::string::npos) << expected << "\n" << heard;
+    EXPECT_FALSE(fs::exists(link)) << "the link is removed on exit";
+}
+
+} // namespace
