@@ -26,10 +26,7 @@ int32_t record(void *hostContext, const char *bytes, int32_t length)
 }
 
 // STX, the text between, ETX.
-std::string framed(const std::string &text)
-{
-    return '\x02' + text + '\x03';
-}
+std::string framed(const std::string &text) { return '\x02' + text + '\x03'; }
 
 std::string addressParameter(const char *value)
 {
@@ -40,9 +37,9 @@ TEST(WindowsDll, LoadsByFileNameAndFindsEveryEntryPointByItsPlainName)
 {
     const HMODULE module = LoadLibraryA(pwc_test::driverFileName);
     ASSERT_NE(module, nullptr) << pwc_test::driverFileName << ": error " << GetLastError();
-    for (const char *name : {"kivdll_init", "kivdll_release", "kivdll_getModelList",
-                             "kivdll_getCapabilities", "kivdll_getIcon", "kivdll_handleEvent",
-                             "kivdll_movePtz", "kivdll_execute"}) {
+    for (const char *name :
+         {"kivdll_init", "kivdll_release", "kivdll_getModelList", "kivdll_getCapabilities",
+          "kivdll_getIcon", "kivdll_handleEvent", "kivdll_movePtz", "kivdll_execute"}) {
         EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
     }
     EXPECT_NE(FreeLibrary(module), 0);
@@ -64,7 +61,8 @@ TEST(WindowsDll, LoadsUnloadsAndLoadsAgain)
         CloseHandle(thread);
 
         EXPECT_NE(FreeLibrary(module), 0);
-        EXPECT_EQ(GetModuleHandleA(pwc_test::driverFileName), nullptr) << "still loaded after round " << round;
+        EXPECT_EQ(GetModuleHandleA(pwc_test::driverFileName), nullptr)
+            << "still loaded after round " << round;
     }
 }
 
@@ -80,10 +78,11 @@ TEST(WindowsDll, DescribesItselfWithoutAnInstance)
     EXPECT_STREQ(models[0], "Panasonic WV-CS850 old");
     EXPECT_EQ(models[1], nullptr);
 
-    EXPECT_STREQ(dll.getCapabilities(nullptr),
-                 "<caps><presetRange>1-64</presetRange><supports ptz='1' focus='manual'/>"
-                 "<parameter name='address'>1</parameter><interface><type>RS422</type>"
-                 "<settings>9600,8N1</settings></interface><timerInterval>1500</timerInterval></caps>");
+    EXPECT_STREQ(
+        dll.getCapabilities(nullptr),
+        "<caps><presetRange>1-64</presetRange><supports ptz='1' focus='manual'/>"
+        "<parameter name='address'>1</parameter><interface><type>RS422</type>"
+        "<settings>9600,8N1</settings></interface><timerInterval>1500</timerInterval></caps>");
 
     int unused = 0;
     EXPECT_EQ(dll.getIcon(&unused, 7, &unused), nullptr);
@@ -117,7 +116,8 @@ TEST(WindowsDll, ParameterTextGivesTheSameAddressAsOnLinux)
         ASSERT_NE(instance, nullptr);
         EXPECT_EQ(dll.execute(instance, 19, 0), 0);
         dll.release(instance);
-        EXPECT_EQ(line.telegrams, std::vector<std::string>{framed(std::string("AD") + c.addressField + ";GC7:2021224")})
+        EXPECT_EQ(line.telegrams, std::vector<std::string>{framed(std::string("AD") +
+                                                                  c.addressField + ";GC7:2021224")})
             << "parameter text: " << c.parameterText;
     }
 
@@ -126,7 +126,8 @@ TEST(WindowsDll, ParameterTextGivesTheSameAddressAsOnLinux)
     ASSERT_NE(instance, nullptr);
     dll.execute(instance, 19, 0);
     dll.release(instance);
-    EXPECT_EQ(line.telegrams, std::vector<std::string>{framed("AD01;GC7:2021224")}) << "null parameter text";
+    EXPECT_EQ(line.telegrams, std::vector<std::string>{framed("AD01;GC7:2021224")})
+        << "null parameter text";
 }
 
 // One camera at address 12 through menu keys, motion, refresh, focus,
@@ -148,10 +149,14 @@ TEST(WindowsDll, DrivesAWholeSessionWithExactTelegrams)
         };
     };
     const auto move = [&](int32_t pan, int32_t tilt, int32_t zoom) -> Call {
-        return [&dll, pan, tilt, zoom](DriverInstance *instance) { return dll.movePtz(instance, pan, tilt, zoom); };
+        return [&dll, pan, tilt, zoom](DriverInstance *instance) {
+            return dll.movePtz(instance, pan, tilt, zoom);
+        };
     };
     const auto command = [&](int32_t number, int32_t value) -> Call {
-        return [&dll, number, value](DriverInstance *instance) { return dll.execute(instance, number, value); };
+        return [&dll, number, value](DriverInstance *instance) {
+            return dll.execute(instance, number, value);
+        };
     };
 
     const std::string panRightSlowTiltDown = framed("AD12;GCF:202136D:2022620");
@@ -174,7 +179,9 @@ TEST(WindowsDll, DrivesAWholeSessionWithExactTelegrams)
         {"preset out of range", command(102, 65), -2, {}},
         {"preset in range", command(103, 1), 0, {}},
         {"unsupported command", command(21, 0), -1, {}},
-        {"pan left fast, tilt up, zoom stops", move(-20000, 700, 0), 0,
+        {"pan left fast, tilt up, zoom stops",
+         move(-20000, 700, 0),
+         0,
          {framed("AD12;GCF:2021369:2022F50"), framed("AD12;GC7:2021224")}},
         {"stop", move(0, 0, 0), 0, {framed("AD12;GCF:2021364:2022000")}},
         {"refresh when idle", command(256, 0), -1, {}},

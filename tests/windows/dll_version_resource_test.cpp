@@ -12,10 +12,7 @@
 
 namespace {
 
-std::wstring widened(const std::string &text)
-{
-    return {text.begin(), text.end()};
-}
+std::wstring widened(const std::string &text) { return {text.begin(), text.end()}; }
 
 // The DLL's version resource, read from the file the loader found.
 std::vector<unsigned char> versionResource()
@@ -48,8 +45,9 @@ TEST(WindowsDllVersion, FixedInfoCarriesTheProjectVersion)
     ASSERT_GE(length, sizeof(VS_FIXEDFILEINFO));
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
-    for (const auto &[which, high, low] : {std::tuple{"file", fixed->dwFileVersionMS, fixed->dwFileVersionLS},
-                                           std::tuple{"product", fixed->dwProductVersionMS, fixed->dwProductVersionLS}}) {
+    for (const auto &[which, high, low] :
+         {std::tuple{"file", fixed->dwFileVersionMS, fixed->dwFileVersionLS},
+          std::tuple{"product", fixed->dwProductVersionMS, fixed->dwProductVersionLS}}) {
         EXPECT_EQ(HIWORD(high), PWC_VERSION_MAJOR) << which;
         EXPECT_EQ(LOWORD(high), PWC_VERSION_MINOR) << which;
         EXPECT_EQ(HIWORD(low), PWC_VERSION_PATCH) << which;
@@ -78,7 +76,8 @@ TEST(WindowsDllVersion, StringsOfItsLanguageNameTheDriverAndItsVersion)
         wchar_t *text = nullptr;
         UINT characters = 0;
         const std::wstring path = std::wstring(block) + key;
-        if (!VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void **>(&text), &characters) ||
+        if (!VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void **>(&text),
+                            &characters) ||
             text == nullptr) {
             return L"(missing)";
         }
@@ -90,7 +89,8 @@ TEST(WindowsDllVersion, StringsOfItsLanguageNameTheDriverAndItsVersion)
     EXPECT_EQ(value(L"ProductVersion"), version);
     EXPECT_EQ(value(L"OriginalFilename"), widened(pwc_test::driverFileName));
     for (const wchar_t *key : {L"FileDescription", L"ProductName"}) {
-        EXPECT_NE(value(key).find(L"WV-CS850"), std::wstring::npos) << "not naming the camera: " << value(key);
+        EXPECT_NE(value(key).find(L"WV-CS850"), std::wstring::npos)
+            << "not naming the camera: " << value(key);
     }
 }
 

@@ -47,15 +47,15 @@ public:
     decltype(&kivdll_execute) execute = nullptr;
 
 private:
-    template <typename Function>
-    Function lookUp(const char *name) const
+    template <typename Function> Function lookUp(const char *name) const
     {
         if (module_ == nullptr) {
             return nullptr;
         }
         // GetProcAddress hands back a generic function pointer; the header's
         // declaration gives the real type.
-        return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
+        return reinterpret_cast<Function>(
+            reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
     }
 
     HMODULE module_;

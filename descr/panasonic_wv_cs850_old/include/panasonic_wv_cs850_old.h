@@ -16,17 +16,17 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(PANASONIC_WV_CS850_OLD_BUILDING)
-#    define KIVDLL_API __declspec(dllexport)
-#  elif defined(PANASONIC_WV_CS850_OLD_STATIC) /* linked in, not loaded as a DLL */
-#    define KIVDLL_API
-#  else
-#    define KIVDLL_API __declspec(dllimport)
-#  endif
+#    if defined(PANASONIC_WV_CS850_OLD_BUILDING)
+#        define KIVDLL_API __declspec(dllexport)
+#    elif defined(PANASONIC_WV_CS850_OLD_STATIC) /* linked in, not loaded as a DLL */
+#        define KIVDLL_API
+#    else
+#        define KIVDLL_API __declspec(dllimport)
+#    endif
 #elif defined(__GNUC__)
-#  define KIVDLL_API __attribute__((visibility("default")))
+#    define KIVDLL_API __attribute__((visibility("default")))
 #else
-#  define KIVDLL_API
+#    define KIVDLL_API
 #endif
 
 #ifdef __cplusplus
