@@ -129,6 +129,17 @@ void menu_key(benchmark::State &state)
 }
 BENCHMARK(menu_key);
 
+// The same button again and again, as when a host repeats a held key: the
+// branch predictor learns the name, which it cannot in menu_key.
+void menu_key_repeated(benchmark::State &state)
+{
+    Camera camera;
+    for (auto _ : state) {
+        entry.handleEvent(camera.instance, "NORTH", "press");
+    }
+}
+BENCHMARK(menu_key_repeated);
+
 // --- Creating instances ----------------------------------------------------
 
 void initRelease(benchmark::State &state, const std::string &text)

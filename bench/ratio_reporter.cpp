@@ -19,6 +19,7 @@ constexpr Ratio ratios[] = {
     {"refresh_pan_tilt", "floor_send_26", 0},
     {"focus", "floor_send_18", 0},
     {"menu_key", "floor_send_18", 4},
+    {"menu_key_repeated", "floor_send_18", 0},
     {"init_release_short", "floor_send_18", 0},
     {"init_release_many_elements/65536", "floor_send_18", 0},
     {"init_release_many_elements/1048576", "floor_send_18", 0},

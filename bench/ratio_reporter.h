@@ -14,6 +14,9 @@ namespace pwc::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text, so that the output can go into files as it is.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &runs) override;
     void Finalize() override;
 

@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target driver_benchmarks >/dev/null
-build/default/bench/driver_benchmarks --benchmark_color=false "$@"
+build/default/bench/driver_benchmarks "$@"

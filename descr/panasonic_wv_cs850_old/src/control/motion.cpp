@@ -38,11 +38,10 @@ void sendPanTilt(const DriverInstance &instance, const SteppedSpeed &pan, const 
     transmit(instance, telegram.data(), static_cast<int32_t>(telegram.size()));
 }
 
-// The motion routine past its idle check: steps and sends the axes that
-// move or have just stopped, and keeps the motion. Kept out of line so that
-// the idle call needs no stack frame.
-[[gnu::noinline]] void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan,
-                                        int32_t tilt, int32_t zoom)
+} // namespace
+
+void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan, int32_t tilt,
+                      int32_t zoom)
 {
     int32_t storedPan = pan;
     int32_t storedTilt = tilt;
@@ -61,20 +60,6 @@ void sendPanTilt(const DriverInstance &instance, const SteppedSpeed &pan, const 
     instance.lastPan = storedPan;
     instance.lastTilt = storedTilt;
     instance.lastZoom = zoom;
-}
-
-} // namespace
-
-void sendMotion(DriverInstance &instance, int32_t pan, int32_t tilt, int32_t zoom)
-{
-    const bool fromRefresh = instance.refreshing;
-    instance.refreshing = false;
-    // An idle instance told to stay idle sends nothing, and its stored
-    // motion is zero already.
-    if ((pan | tilt | zoom | instance.lastPan | instance.lastTilt | instance.lastZoom) == 0) {
-        return;
-    }
-    sendActiveMotion(instance, fromRefresh, pan, tilt, zoom);
 }
 
 void refresh(DriverInstance &instance)

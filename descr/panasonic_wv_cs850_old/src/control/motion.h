@@ -3,15 +3,32 @@
 
 #include <cstdint>
 
-struct DriverInstance;
+#include "interface/driver_instance.h"
 
 namespace pwc {
+
+// The motion routine past its idle check (below): steps and sends the axes
+// that move or have just stopped, and keeps the motion. fromRefresh: pan
+// and tilt are stored stepped values rather than host speeds.
+void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan, int32_t tilt,
+                      int32_t zoom);
 
 // Sends the pan/tilt telegram and the zoom telegram for the axes that move
 // or have just stopped, and keeps the motion in the instance. Host speeds
 // unless the refresh made the call, in which case pan and tilt are the
-// stored stepped values.
-void sendMotion(DriverInstance &instance, int32_t pan, int32_t tilt, int32_t zoom);
+// stored stepped values. Inline, so that a host's call on an idle instance
+// ends in the entry point itself.
+inline void sendMotion(DriverInstance &instance, int32_t pan, int32_t tilt, int32_t zoom)
+{
+    const bool fromRefresh = instance.refreshing;
+    instance.refreshing = false;
+    // An idle instance told to stay idle sends nothing, and its stored
+    // motion is zero already.
+    if ((pan | tilt | zoom | instance.lastPan | instance.lastTilt | instance.lastZoom) == 0) {
+        return;
+    }
+    sendActiveMotion(instance, fromRefresh, pan, tilt, zoom);
+}
 
 // Sends the kept motion again; does nothing on an idle instance.
 void refresh(DriverInstance &instance);
