@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "setup_error.h"
 #include "telegram_decoder.h"
 #include "telegram_output.h"
 
@@ -16,6 +17,8 @@ public:
     explicit ScratchCamera(const DriverApi &driver) : driver_(driver)
     {
         instance_ = driver_.init(this, 0, "<parameter name='address'>1</parameter>", collect, 0);
+        if (instance_ == nullptr)
+            throw SetupError("the driver created no instance to probe");
     }
     ~ScratchCamera() { driver_.release(instance_); }
     ScratchCamera(const ScratchCamera &) = delete;

@@ -43,8 +43,10 @@ void HostReport::callDone(const CallRecord &record)
         }
         return;
     }
-    out_ << "line " << line_ << (record.byTimer ? " (timer)" : "") << ": camera " << record.camera
-         << ": " << record.call;
+    out_ << "line " << line_ << (record.byTimer ? " (timer)" : "") << ": ";
+    if (record.call.rfind("camera ", 0) != 0)
+        out_ << "cam " << record.camera << ": ";
+    out_ << record.call;
     if (record.result)
         out_ << " -> " << *record.result;
     if (!record.note.empty())

@@ -65,7 +65,7 @@ void HostSession::transmitted(int camera, std::string_view bytes)
     }
 }
 
-void HostSession::finish(CallRecord record)
+void HostSession::finish(const CallRecord &record)
 {
     current_ = nullptr;
     observer_.callDone(record);
@@ -97,7 +97,7 @@ void HostSession::selectCamera(int address)
         throw SessionError("the driver created no instance");
     cameras_.emplace(address, std::move(camera));
     selected_ = address;
-    finish(std::move(record));
+    finish(record);
 }
 
 void HostSession::move(int32_t pan, int32_t tilt, int32_t zoom)
@@ -115,7 +115,7 @@ void HostSession::move(int32_t pan, int32_t tilt, int32_t zoom)
     record.result = driver_.movePtz(camera.instance, pan, tilt, zoom);
     camera.moving = pan != 0 || tilt != 0 || zoom != 0;
     camera.nextRefresh = clock_.now() + interval_;
-    finish(std::move(record));
+    finish(record);
 }
 
 void HostSession::execute(int32_t command, int32_t value)
@@ -130,7 +130,7 @@ void HostSession::execute(int32_t command, int32_t value)
                       {}};
     current_ = &record;
     record.result = driver_.execute(camera.instance, command, value);
-    finish(std::move(record));
+    finish(record);
 }
 
 void HostSession::event(const std::string &name, const std::string &action)
@@ -140,7 +140,7 @@ void HostSession::event(const std::string &name, const std::string &action)
     CallRecord record{"event " + name + " " + action, camera.address, std::nullopt, false, {}, {}};
     current_ = &record;
     driver_.handleEvent(camera.instance, name.c_str(), action.c_str());
-    finish(std::move(record));
+    finish(record);
 }
 
 void HostSession::release()
@@ -152,7 +152,7 @@ void HostSession::release()
     driver_.release(camera.instance);
     cameras_.erase(camera.address);
     selected_.reset();
-    finish(std::move(record));
+    finish(record);
 }
 
 void HostSession::serviceRefresh()
@@ -168,7 +168,7 @@ void HostSession::serviceRefresh()
         // A host that fell behind sends one refresh, not a burst.
         if (camera->nextRefresh <= now)
             camera->nextRefresh = now + interval_;
-        finish(std::move(record));
+        finish(record);
     }
 }
 

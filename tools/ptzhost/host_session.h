@@ -95,7 +95,7 @@ public:
 
 private:
     Camera &selected();
-    void finish(CallRecord record);
+    void finish(const CallRecord &record);
 
     const DriverApi &driver_;
     SessionClock &clock_;

@@ -161,7 +161,7 @@ int main(int argc, char **argv)
         return describeCommand->parsed() ? describe(options) : runSession(options);
     } catch (const ptztools::SetupError &e) {
         return fail(e.what());
-    } catch (const ptztools::PortError &e) {
+    } catch (const std::exception &e) {
         return fail(e.what());
     }
 }

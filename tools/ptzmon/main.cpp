@@ -131,7 +131,7 @@ int main(int argc, char **argv)
             std::filesystem::remove(link, ec);
         }
         return 0;
-    } catch (const ptztools::PortError &e) {
+    } catch (const std::exception &e) {
         return fail(e.what());
     }
 }
