@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control/speed_steps.h"
 #include "host_side.h"
-#include "parameter_texts.h"
 
 namespace {
 
@@ -33,6 +33,19 @@ __attribute__((noinline)) void counted_movePtz_moving(std::size_t calls)
     for (std::size_t i = 0; i < calls; ++i) {
         entry.movePtz(camera, speeds[i & mask].pan, speeds[i & mask].tilt, 0);
     }
+}
+
+// What a moving call cannot do without: the two step searches alone, on
+// the same speeds, in a loop of the same shape.
+__attribute__((noinline)) void counted_step_searches(std::size_t calls)
+{
+    const PanTilt *speeds = movingSpeeds().data();
+    int32_t sum = 0;
+    for (std::size_t i = 0; i < calls; ++i) {
+        sum += pwc::stepSpeed(pwc::panSpeedSteps, pwc::hundredfold(speeds[i & mask].pan)).index;
+        sum += pwc::stepSpeed(pwc::tiltSpeedSteps, pwc::hundredfold(speeds[i & mask].tilt)).index;
+    }
+    line.checksum += static_cast<uint64_t>(sum);
 }
 
 __attribute__((noinline)) void counted_movePtz_idle(std::size_t calls)
@@ -83,6 +96,7 @@ int main(int argc, char **argv)
     };
     constexpr Case cases[] = {
         {"movePtz_moving", counted_movePtz_moving, false},
+        {"step_searches", counted_step_searches, false},
         {"movePtz_idle", counted_movePtz_idle, false},
         {"refresh_pan_tilt", counted_refresh_pan_tilt, true},
         {"focus", counted_focus, false},

@@ -53,8 +53,13 @@ std::string slowScanText(std::size_t size)
         return s;
     }();
     static const std::string openings(256, '<');
-    static const std::array<std::string_view, 5> pieces = {nearMissClose, nearMissValue, longName,
-                                                           nameOfOpenings, openings};
+    // Four openings whose names all end at the same quote, each attempt then
+    // crossing the same long run of white space before it fails.
+    static const std::string sharedSpace = "<parameter name=<parameter name=<parameter "
+                                           "name=<parameter name='" +
+                                           std::string(256, ' ') + "x";
+    static const std::array<std::string_view, 6> pieces = {
+        nearMissClose, nearMissValue, longName, nameOfOpenings, openings, sharedSpace};
     return fill(size, pieces.data(), pieces.size());
 }
 

@@ -15,8 +15,9 @@ std::string manyElementsText(std::size_t size);
 
 // Up to `size` bytes of near misses: elements that fail only at their
 // closing tag after a 64-character name and value, names that run past 64
-// characters, names full of openings that each start a new attempt, and
-// runs of '<'. Ends with one good address element.
+// characters, names full of openings that each start a new attempt, long
+// white space that several attempts cross, and runs of '<'. Ends with one
+// good address element.
 std::string slowScanText(std::size_t size);
 
 } // namespace pwc::bench

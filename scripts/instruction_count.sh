@@ -14,9 +14,12 @@ program=build/default/bench/instruction_count
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# case and its goal in instructions per call
+# case and its goal in instructions per call (0: shown without a goal);
+# step_searches is the part of movePtz_moving that the two step searches
+# take, counted alone
 goals=(
   movePtz_moving 150
+  step_searches 0
   refresh_pan_tilt 170
   menu_key 80
   focus 60
@@ -31,6 +34,10 @@ for ((i = 0; i < ${#goals[@]}; i += 2)); do
     --toggle-collect="counted_$name" "$program" "$name" "$calls" >/dev/null 2>&1
   total=$(sed -n 's/^summary: *//p' "$out/$name")
   per_call=$(awk -v t="$total" -v n="$calls" 'BEGIN { printf "%.1f", t / n }')
+  if ((goal == 0)); then
+    printf '%-22s %12s\n' "$name" "$per_call"
+    continue
+  fi
   verdict=$(awk -v p="$per_call" -v g="$goal" 'BEGIN { print (p <= g) ? "met" : "MISSED" }')
   printf '%-22s %12s %8s  %s\n' "$name" "$per_call" "<= $goal" "$verdict"
 done
