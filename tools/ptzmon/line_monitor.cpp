@@ -47,6 +47,8 @@ double LineMonitor::seconds(MonitorTime now) const
 void LineMonitor::received(std::string_view bytes, MonitorTime now)
 {
     show(decoder_.feed(bytes), now);
+    // Busy lines have no idle ticks: look for lost motions here too.
+    show(model_.check(now), now);
 }
 
 void LineMonitor::idle(MonitorTime now, bool lineQuiet)

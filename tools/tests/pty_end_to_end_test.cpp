@@ -123,6 +123,25 @@ TEST(PtyEndToEnd, TheHostPortCarriesTheCameraLineSettings)
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
 }
 
+TEST(PtyEndToEnd, ALineNobodyReadsGivesAnErrorNotAHang)
+{
+    PseudoTerminal camera(kCameraLine); // never read
+    FakeClock clock;
+    Recorder recorder;
+    PortSink port(openSerialPort(camera.terminalPath(), kCameraLine));
+    HostSession session(linkedDriver(), clock, std::chrono::milliseconds(1500), recorder);
+    session.addSink(port);
+    session.selectCamera(1);
+    try {
+        for (int i = 0; i < 100000; ++i)
+            session.event("OK", "press");
+        ADD_FAILURE() << "the terminal took every telegram";
+    } catch (const PortError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  camera.terminalPath() + ": the device takes no more bytes (waited 2000 ms)");
+    }
+}
+
 struct BadPortCase {
     std::string path;
     std::string message;
