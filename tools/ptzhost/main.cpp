@@ -131,18 +131,25 @@ int main(int argc, char **argv)
     app.add_flag("--json", options.json, "print one JSON object per line");
     app.add_option("--port", options.port,
                    "also write the telegrams to this serial device (line settings from the "
-                   "driver's capabilities)");
-    app.add_option("--record", options.record, "also write the raw bytes sent to FILE");
+                   "driver's capabilities)")
+        ->type_name("PATH");
+    app.add_option("--record", options.record, "also write the raw bytes sent to FILE")
+        ->type_name("FILE");
     app.add_option("--refresh-ms", options.refreshMs,
                    "refresh interval in ms (default: the driver's timer interval)")
+        ->type_name("MS")
         ->check(CLI::Range(1, 3600000));
-    app.add_option("LIBRARY", options.library, "the driver library (.so)");
-    app.add_option("SCRIPT", options.script, "the session script (default: standard input)");
+    app.add_option("LIBRARY", options.library, "the driver library (.so)")->type_name("PATH");
+    app.add_option("SCRIPT", options.script, "the session script (default: standard input)")
+        ->type_name("FILE");
 
     CLI::App *describeCommand = app.add_subcommand(
         "describe", "probe the driver: descriptors, speed steps, commands, events");
-    describeCommand->add_option("LIBRARY", options.library, "the driver library (.so)")->required();
-    describeCommand->add_option("--event", options.extraEvents, "another event name to try");
+    describeCommand->add_option("LIBRARY", options.library, "the driver library (.so)")
+        ->type_name("PATH")
+        ->required();
+    describeCommand->add_option("--event", options.extraEvents, "another event name to try")
+        ->type_name("NAME");
     describeCommand->add_flag("--json", options.json, "print one JSON object per line");
     describeCommand->footer("Example:\n  ptzhost describe libpanasonic_wv_cs850_old.so");
     app.require_subcommand(0, 1);

@@ -45,7 +45,7 @@ constexpr const char *kExamples = R"(Examples:
   ptzmon --virtual --link /tmp/camera     # a virtual camera; a host opens /tmp/camera
   ptzmon --port /dev/ttyUSB0              # listen on a real line
   ptzmon recorded.bin                     # decode the bytes ptzhost --record wrote
-  ptzhost --record /dev/stdout lib.so script.ptz | ptzmon --json
+  ptzhost --record >(ptzmon --json) lib.so script.ptz >/dev/null
 
 Ends at the end of input, or on Ctrl-C, with a summary.
 Exit status: 0 success, 2 usage or set-up error.)";
@@ -66,20 +66,23 @@ int main(int argc, char **argv)
     std::string port, link, file, settingsText = kCameraLine;
     bool virtualCamera = false, json = false;
     int timerMs = 1500;
-    auto *portOption = app.add_option("--port", port, "read this serial device");
+    auto *portOption = app.add_option("--port", port, "read this serial device")->type_name("PATH");
     auto *virtualOption =
         app.add_flag("--virtual", virtualCamera, "be a virtual camera on a new pseudo-terminal");
     app.add_option("--link", link, "with --virtual: also make this symlink to the terminal")
+        ->type_name("PATH")
         ->needs(virtualOption);
     app.add_option("--line", settingsText, "line settings for --port and --virtual")
+        ->type_name("SETTINGS")
         ->capture_default_str();
     app.add_option("--timer-ms", timerMs,
                    "the host's timer interval; a motion not renewed within twice it is flagged")
+        ->type_name("MS")
         ->capture_default_str()
         ->check(CLI::Range(1, 3600000));
     app.add_flag("--json", json, "print one JSON object per line");
-    auto *fileOption =
-        app.add_option("FILE", file, "raw bytes to decode (default: standard input)");
+    auto *fileOption = app.add_option("FILE", file, "raw bytes to decode (default: standard input)")
+                           ->type_name("FILE");
     portOption->excludes(virtualOption)->excludes(fileOption);
     virtualOption->excludes(fileOption);
     try {
