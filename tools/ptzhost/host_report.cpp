@@ -43,7 +43,11 @@ void HostReport::callDone(const CallRecord &record)
         }
         return;
     }
-    out_ << "line " << line_ << (record.byTimer ? " (timer)" : "") << ": ";
+    if (line_ > 0)
+        out_ << "line " << line_;
+    else
+        out_ << "host";
+    out_ << (record.byTimer ? " (timer)" : "") << ": ";
     if (record.call.rfind("camera ", 0) != 0)
         out_ << "cam " << record.camera << ": ";
     out_ << record.call;

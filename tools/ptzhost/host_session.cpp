@@ -103,19 +103,31 @@ void HostSession::selectCamera(int address)
 void HostSession::move(int32_t pan, int32_t tilt, int32_t zoom)
 {
     serviceRefresh();
-    Camera &camera = selected();
+    moveCamera(selected(), pan, tilt, zoom, {});
+}
+
+void HostSession::moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom,
+                             std::string why)
+{
     CallRecord record{"move " + std::to_string(pan) + " " + std::to_string(tilt) + " " +
                           std::to_string(zoom),
                       camera.address,
                       std::nullopt,
                       false,
-                      {},
+                      std::move(why),
                       {}};
     current_ = &record;
     record.result = driver_.movePtz(camera.instance, pan, tilt, zoom);
     camera.moving = pan != 0 || tilt != 0 || zoom != 0;
     camera.nextRefresh = clock_.now() + interval_;
     finish(record);
+}
+
+void HostSession::stopAll()
+{
+    for (auto &[address, camera] : cameras_)
+        if (camera->moving)
+            moveCamera(*camera, 0, 0, 0, "stopping before the host closes");
 }
 
 void HostSession::execute(int32_t command, int32_t value)
@@ -190,6 +202,8 @@ void HostSession::wait(std::chrono::milliseconds duration)
         if (!next || *next > end)
             break;
         clock_.sleepUntil(*next);
+        if (interrupted())
+            return;
     }
     clock_.sleepUntil(end);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -79,8 +80,13 @@ public:
     void event(const std::string &name, const std::string &action);
     // Releases the selected camera's instance.
     void release();
-    // Lets time pass, issuing the refreshes that fall due.
+    // Lets time pass, issuing the refreshes that fall due. Ends early once
+    // the interrupt flag is set.
     void wait(std::chrono::milliseconds duration);
+    // Stops every camera that is moving, as a host does before it closes.
+    void stopAll();
+    void setInterrupt(const volatile std::sig_atomic_t *flag) { interrupt_ = flag; }
+    bool interrupted() const { return interrupt_ != nullptr && *interrupt_ != 0; }
     // Issues every refresh that is due now. Each call above does this first.
     void serviceRefresh();
 
@@ -95,6 +101,7 @@ public:
 
 private:
     Camera &selected();
+    void moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom, std::string why);
     void finish(const CallRecord &record);
 
     const DriverApi &driver_;
@@ -108,6 +115,7 @@ private:
     std::optional<std::string> nextParameters_;
     CallRecord *current_ = nullptr; // the call whose telegrams are being collected
     std::optional<std::string> sinkFailure_;
+    const volatile std::sig_atomic_t *interrupt_ = nullptr;
 };
 
 } // namespace ptztools

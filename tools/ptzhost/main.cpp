@@ -2,6 +2,7 @@
 // interface, runs a session script on it as a host would (refresh timer
 // included) and shows every call and every telegram.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -22,6 +23,21 @@ namespace {
 constexpr int kScriptLineFailed = 1;
 constexpr int kSetupFailed = 2;
 constexpr int kDefaultRefreshMs = 1500;
+constexpr int kInterrupted = 130; // as a shell reports a command ended by Ctrl-C
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int /*signal*/) { stopRequested = 1; }
+
+void catchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocked read of the script returns
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
 
 constexpr const char *kExamples = R"(Script calls, one a line:
   camera N             select camera N (instance created on first use)
@@ -41,7 +57,9 @@ Examples:
   move 0 0 0' | ptzhost --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
   ptzhost describe libpanasonic_wv_cs850_old.so
 
-Exit status: 0 success, 1 a script line failed, 2 usage or set-up error.)";
+On Ctrl-C the host stops every moving camera before it ends.
+Exit status: 0 success, 1 a script line failed, 2 usage or set-up error,
+130 interrupted.)";
 
 int fail(const std::string &message)
 {
@@ -107,12 +125,21 @@ int runSession(const Options &options)
         script = &file;
     }
 
-    ptztools::MonotonicClock clock;
+    catchStopSignals();
+    ptztools::MonotonicClock clock(&stopRequested);
     ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs),
                                   report);
+    session.setInterrupt(&stopRequested);
     for (auto &sink : sinks)
         session.addSink(*sink);
     int failed = ptztools::runScript(*script, session, report);
+    if (session.interrupted()) {
+        // Leave no camera running after the host has gone.
+        report.setLine(0);
+        session.stopAll();
+        report.note("interrupted: moving cameras stopped");
+        return kInterrupted;
+    }
     if (failed > 0) {
         report.note(std::to_string(failed) + " script line" + (failed == 1 ? "" : "s") + " failed");
         return kScriptLineFailed;

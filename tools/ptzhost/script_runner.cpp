@@ -43,7 +43,7 @@ int runScript(std::istream &script, HostSession &session, HostReport &report)
     int failed = 0;
     int number = 0;
     std::string text;
-    while (std::getline(script, text)) {
+    while (!session.interrupted() && std::getline(script, text)) {
         ++number;
         report.setLine(number);
         ScriptLine line = readScriptLine(text);

@@ -9,7 +9,8 @@
 
 namespace ptztools {
 
-// Returns the number of lines that failed. A transmission failure (PortError)
+// Stops early when the session is interrupted. Returns the number of lines
+// that failed. A transmission failure (PortError)
 // ends the run and is passed on.
 int runScript(std::istream &script, HostSession &session, HostReport &report);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 
 namespace ptztools {
 
@@ -14,10 +15,19 @@ public:
     virtual void sleepUntil(TimePoint when) = 0;
 };
 
+// With an interrupt flag (set from a signal handler), a sleep ends early
+// once the flag is set.
 class MonotonicClock final : public SessionClock {
 public:
+    explicit MonotonicClock(const volatile std::sig_atomic_t *interrupt = nullptr)
+        : interrupt_(interrupt)
+    {
+    }
     TimePoint now() override;
     void sleepUntil(TimePoint when) override;
+
+private:
+    const volatile std::sig_atomic_t *interrupt_;
 };
 
 } // namespace ptztools

@@ -142,6 +142,54 @@ TEST(HostSession, CreatesOneInstancePerCameraWithItsAddress)
                                               "7 07 menu key EAST"}));
 }
 
+// A clock on which the user presses Ctrl-C during the first sleep.
+class InterruptedClock final : public SessionClock {
+public:
+    explicit InterruptedClock(volatile std::sig_atomic_t &flag) : flag_(flag) {}
+    TimePoint now() override { return inner_.now(); }
+    void sleepUntil(TimePoint when) override
+    {
+        inner_.advance(std::chrono::milliseconds(10));
+        (void)when;
+        flag_ = 1;
+    }
+
+private:
+    FakeClock inner_;
+    volatile std::sig_atomic_t &flag_;
+};
+
+TEST(HostSession, AnInterruptEndsTheWaitAndTheScriptAndStopsTheMovingCameras)
+{
+    volatile std::sig_atomic_t stop = 0;
+    InterruptedClock clock(stop);
+    Recorder recorder;
+    std::ostringstream ignored;
+    HostReport report(ignored, false);
+    HostSession session(linkedDriver(), clock, kInterval, recorder);
+    session.setInterrupt(&stop);
+    std::istringstream script("camera 1\nmove 0 0 5\ncamera 2\nmove 1201 0 0\ncamera 3\n"
+                              "wait 60000\nmove 0 47 0\n");
+    EXPECT_EQ(runScript(script, session, report), 0);
+    ASSERT_TRUE(session.interrupted());
+    session.stopAll();
+
+    std::vector<std::string> calls;
+    for (const auto &c : recorder.calls) {
+        std::string line = std::to_string(c.camera) + " " + c.call;
+        for (const auto &t : c.telegrams)
+            line += ", " + meaningText(decodeOne(t.bytes));
+        calls.push_back(line);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "1 camera 1", "1 move 0 0 5, zoom in", "2 camera 2",
+                         "2 move 1201 0 0, pan right step 6, tilt stop", "3 camera 3",
+                         // The wait ended at once, line 7 never ran; the moving
+                         // cameras are stopped, the idle one is left alone.
+                         "1 move 0 0 0, zoom/focus stop", "2 move 0 0 0, pan/tilt stop"}));
+    EXPECT_FALSE(session.nextRefresh().has_value());
+}
+
 TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
 {
     const std::string script = "# a comment\n"
