@@ -83,6 +83,35 @@ void reportSteps(const char *axis, const AxisSteps &steps, HostReport &report)
     }
 }
 
+// Do the commands that check their value accept exactly the preset range the
+// capabilities declare?
+void reportPresetCheck(const Capabilities &caps, const std::vector<CommandProbe> &commands,
+                       HostReport &report)
+{
+    if (!caps.presetFirst || !caps.presetLast)
+        return;
+    if (!report.json())
+        report.stream() << "value ranges against the declared preset range:\n";
+    for (const auto &c : commands) {
+        const CommandBehaviour &b = c.behaviour;
+        if (!b.otherResult)
+            continue;
+        const bool same = b.valueFirst == caps.presetFirst && b.valueLast == caps.presetLast;
+        std::string text =
+            "command " + std::to_string(c.command) + " accepts values " +
+            std::to_string(*b.valueFirst) + " to " + std::to_string(*b.valueLast) +
+            (same ? ", the declared preset range " : ", but the declared preset range is ") +
+            caps.presetRange;
+        if (report.json())
+            writeJsonLine(report.stream(), {{"event", "preset_check"},
+                                            {"command", c.command},
+                                            {"matches", same},
+                                            {"message", text}});
+        else
+            report.stream() << "  " << (same ? "" : "MISMATCH: ") << text << '\n';
+    }
+}
+
 } // namespace
 
 Capabilities reportDescriptors(const DriverApi &driver, HostReport &report)
@@ -133,7 +162,7 @@ Capabilities reportDescriptors(const DriverApi &driver, HostReport &report)
     return caps;
 }
 
-void reportProbes(const DriverApi &driver, HostReport &report,
+void reportProbes(const DriverApi &driver, const Capabilities &caps, HostReport &report,
                   const std::vector<std::string> &extraEvents)
 {
     reportSteps("pan", probeSpeedSteps(driver, Axis::Pan), report);
@@ -161,6 +190,8 @@ void reportProbes(const DriverApi &driver, HostReport &report,
             i = j + 1;
         }
     }
+
+    reportPresetCheck(caps, commands, report);
 
     auto events = probeEvents(driver, extraEvents);
     if (report.json()) {

@@ -12,7 +12,7 @@ namespace ptztools {
 Capabilities reportDescriptors(const DriverApi &driver, HostReport &report);
 
 // Probes the driver and prints the speed steps, commands and events.
-void reportProbes(const DriverApi &driver, HostReport &report,
+void reportProbes(const DriverApi &driver, const Capabilities &caps, HostReport &report,
                   const std::vector<std::string> &extraEvents);
 
 } // namespace ptztools

@@ -82,8 +82,8 @@ int describe(const Options &options)
     ptztools::DriverLibrary driver(options.library);
     ptztools::HostReport report(std::cout, options.json);
     report.note(options.json ? "describe " + options.library : "driver " + options.library);
-    ptztools::reportDescriptors(driver.api(), report);
-    ptztools::reportProbes(driver.api(), report, options.extraEvents);
+    ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
+    ptztools::reportProbes(driver.api(), caps, report, options.extraEvents);
     return 0;
 }
 

@@ -101,6 +101,8 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
          "cannot open /dev/null: the capabilities give no line settings"},
         {host + " describe " + FAKE_BROKEN_CAPS, "", 0, "step 15: never"},
         {host + " describe " + driver, "", 0, "step  6: 954 to 1513"},
+        {host + " describe " + driver, "", 0,
+         "command 102 accepts values 1 to 64, the declared preset range 1-64"},
         {monitor + " --help", "", 0, "Examples:"},
         {monitor + " /nonexistent/bytes", "", 2, "ptzmon: error: /nonexistent/bytes: cannot open"},
         {monitor + " --port /dev/null", "", 2, "/dev/null: not a serial device or terminal"},
