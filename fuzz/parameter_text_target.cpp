@@ -1,9 +1,11 @@
 // Fuzz target: arbitrary bytes as the host's set-up text, then one menu-key
-// press. The instance must come up, take some address, and send exactly one
-// well-formed menu-key telegram carrying it.
+// press. The instance must come up and send exactly one well-formed
+// menu-key telegram, whose address field is the one the text gives, read a
+// second way by set_up_text_reading.h.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "fuzz_check.h"
 #include "panasonic_wv_cs850_old.h"
+#include "set_up_text_reading.h"
 #include "telegram_shape.h"
 
 namespace {
@@ -61,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     FUZZ_CHECK(addressFieldIsPossible(telegram[3], telegram[4]));
     FUZZ_CHECK(telegram == menuKeyTelegram(telegram.substr(3, 2), '0'));
 
-    // Without the parameter's name anywhere in the text the address stays 1.
-    if (std::string_view(text.get(), length).find("address") == std::string_view::npos) {
-        FUZZ_CHECK(telegram.substr(3, 2) == "01");
-    }
+    // The field is the address written as "%.2d" writes it, cut to two.
+    char written[16];
+    std::snprintf(written, sizeof written, "%.2d", addressOf(std::string_view(text.get(), length)));
+    FUZZ_CHECK(telegram.substr(3, 2) == std::string_view(written, 2));
     return 0;
 }
