@@ -39,6 +39,11 @@ LineMonitor::LineMonitor(std::ostream &out, bool json, std::chrono::milliseconds
 {
 }
 
+long long LineMonitor::millis(MonitorTime now) const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+}
+
 double LineMonitor::seconds(MonitorTime now) const
 {
     return std::chrono::duration<double>(now - start_).count();
@@ -79,7 +84,7 @@ void LineMonitor::show(const std::vector<DecodedItem> &items, MonitorTime now)
         if (json_) {
             nlohmann::json j = telegramFields(item);
             j["event"] = t != nullptr ? "telegram" : "malformed";
-            j["time"] = seconds(now);
+            j["time_ms"] = millis(now);
             if (t != nullptr)
                 j["state"] = describeState(model_.cameras().at(t->address));
             writeJsonLine(out_, j);
@@ -105,7 +110,7 @@ void LineMonitor::show(const std::vector<CameraFlag> &flags, MonitorTime now)
     for (const CameraFlag &f : flags) {
         if (json_)
             writeJsonLine(out_, {{"event", "flag"},
-                                 {"time", seconds(now)},
+                                 {"time_ms", millis(now)},
                                  {"address", f.address},
                                  {"message", f.message}});
         else

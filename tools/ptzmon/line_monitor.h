@@ -31,6 +31,7 @@ private:
     void show(const std::vector<CameraFlag> &flags, MonitorTime now);
     void summary();
     double seconds(MonitorTime now) const;
+    long long millis(MonitorTime now) const;
 
     std::ostream &out_;
     bool json_;
