@@ -1,5 +1,4 @@
-// Prints what a driver says about itself (model list, capabilities) and, for
-// `ptzhost describe`, what probing it found.
+// Prints what a driver says about itself: its model list and capabilities.
 #pragma once
 
 #include "capabilities.h"
@@ -10,9 +9,5 @@ namespace ptztools {
 
 // Prints the model list and the capabilities; returns the capabilities read.
 Capabilities reportDescriptors(const DriverApi &driver, HostReport &report);
-
-// Probes the driver and prints the speed steps, commands and events.
-void reportProbes(const DriverApi &driver, const Capabilities &caps, HostReport &report,
-                  const std::vector<std::string> &extraEvents);
 
 } // namespace ptztools

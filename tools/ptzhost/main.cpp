@@ -13,6 +13,7 @@
 #include "host_session.h"
 #include "line_settings.h"
 #include "port_error.h"
+#include "probe_report.h"
 #include "script_runner.h"
 #include "serial_port.h"
 #include "setup_error.h"
