@@ -47,7 +47,13 @@ run_windows() (
     cat build/windows/wineboot.log >&2
     exit 1
   fi
-  ctest --preset windows
+  # A test program once died under Wine before printing anything, and passed
+  # when run again; tests that fail get one more run, in plain sight, so a
+  # real fault still fails.
+  if ! ctest --preset windows; then
+    echo "=== windows: running the failed tests once more"
+    ctest --preset windows --rerun-failed
+  fi
 )
 
 run_preset default
