@@ -130,15 +130,39 @@ void HostSession::stopAll()
             moveCamera(*camera, 0, 0, 0, "stopping before the host closes");
 }
 
+void HostSession::stopEverything(const std::string &why)
+{
+    constexpr int32_t kFocus = 19;
+    std::optional<std::string> failure;
+    for (auto &[address, camera] : cameras_) {
+        try {
+            moveCamera(*camera, 0, 0, 0, why);
+        } catch (const PortError &e) {
+            failure = failure.value_or(e.what());
+        }
+        try {
+            executeOn(*camera, kFocus, 0, why);
+        } catch (const PortError &e) {
+            failure = failure.value_or(e.what());
+        }
+    }
+    if (failure)
+        throw PortError(*failure);
+}
+
 void HostSession::execute(int32_t command, int32_t value)
 {
     serviceRefresh();
-    Camera &camera = selected();
+    executeOn(selected(), command, value, {});
+}
+
+void HostSession::executeOn(Camera &camera, int32_t command, int32_t value, std::string why)
+{
     CallRecord record{"exec " + std::to_string(command) + " " + std::to_string(value),
                       camera.address,
                       std::nullopt,
                       false,
-                      {},
+                      std::move(why),
                       {}};
     current_ = &record;
     record.result = driver_.execute(camera.instance, command, value);

@@ -85,6 +85,11 @@ public:
     void wait(std::chrono::milliseconds duration);
     // Stops every camera that is moving, as a host does before it closes.
     void stopAll();
+    // Stops pan, tilt and zoom (move 0 0 0) and the focus drive (command 19
+    // with 0) of every camera with an instance, moving or not, whatever ends
+    // the host. Every call is made even when the port has failed; a port
+    // failure is thrown after the last one.
+    void stopEverything(const std::string &why);
     void setInterrupt(const volatile std::sig_atomic_t *flag) { interrupt_ = flag; }
     bool interrupted() const { return interrupt_ != nullptr && *interrupt_ != 0; }
     // Issues every refresh that is due now. Each call above does this first.
@@ -102,6 +107,7 @@ public:
 private:
     Camera &selected();
     void moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom, std::string why);
+    void executeOn(Camera &camera, int32_t command, int32_t value, std::string why);
     void finish(const CallRecord &record);
 
     const DriverApi &driver_;

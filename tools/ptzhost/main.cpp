@@ -6,11 +6,14 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
+#include <unistd.h>
 
 #include "descriptor_report.h"
 #include "driver_library.h"
 #include "host_report.h"
 #include "host_session.h"
+#include "interactive_host.h"
 #include "line_settings.h"
 #include "port_error.h"
 #include "probe_report.h"
@@ -58,9 +61,19 @@ Examples:
   move 0 0 0' | ptzhost --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
   ptzhost describe libpanasonic_wv_cs850_old.so
 
-On Ctrl-C the host stops every moving camera before it ends.
-Exit status: 0 success, 1 a script line failed, 2 usage or set-up error,
-130 interrupted.)";
+Interactive mode (--interactive, or no SCRIPT with standard input a terminal):
+  arrows pan/tilt (the same arrow again or space stops; combine for diagonals)
+  + -  speed step 0-15      PgUp PgDn or z x  zoom in/out     f n  focus far/near
+  m  open/close menu        s  menu S           Enter  OK     (in the menu the
+  arrows send NORTH/SOUTH/WEST/EAST; Esc gives them back to pan/tilt)
+  digits then g  go to preset     c digits Enter  switch camera     q  quit
+  ptzhost --interactive --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
+
+On Ctrl-C the host stops every moving camera before it ends; interactive mode
+stops pan, tilt, zoom and focus of every camera on any way out.
+Exit status: 0 success, 1 a script line failed, 2 usage or set-up error (or
+the port failing in interactive mode), 130 interrupted (interactive mode: 128
++ the signal number; 129 for a terminal gone away).)";
 
 int fail(const std::string &message)
 {
@@ -75,6 +88,9 @@ struct Options {
     std::string record;
     int refreshMs = 0;
     bool json = false;
+    bool interactive = false;
+    int camera = 1;
+    int keyRepeatMs = 700;
     std::vector<std::string> extraEvents;
 };
 
@@ -91,7 +107,10 @@ int describe(const Options &options)
 int runSession(const Options &options)
 {
     ptztools::DriverLibrary driver(options.library);
-    ptztools::HostReport report(std::cout, options.json);
+    // The full screen is the interactive mode's report; what the set-up
+    // says is not printed under it.
+    std::ostringstream setupNotes;
+    ptztools::HostReport report(options.interactive ? setupNotes : std::cout, options.json);
     ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
 
     int refreshMs = options.refreshMs;
@@ -116,6 +135,18 @@ int runSession(const Options &options)
     }
     if (!options.record.empty())
         sinks.push_back(std::make_unique<ptztools::RecordSink>(options.record));
+
+    if (options.interactive) {
+        ptztools::InteractiveOptions interactive;
+        interactive.camera = options.camera;
+        interactive.line = options.port.empty() ? "no port" : "port " + options.port;
+        interactive.refresh = std::chrono::milliseconds(refreshMs);
+        interactive.keyRepeat = std::chrono::milliseconds(options.keyRepeatMs);
+        std::vector<ptztools::TelegramSink *> targets;
+        for (auto &sink : sinks)
+            targets.push_back(sink.get());
+        return ptztools::runInteractive(driver.api(), interactive, targets);
+    }
 
     std::ifstream file;
     std::istream *script = &std::cin;
@@ -167,9 +198,24 @@ int main(int argc, char **argv)
                    "refresh interval in ms (default: the driver's timer interval)")
         ->type_name("MS")
         ->check(CLI::Range(1, 3600000));
+    auto *interactiveFlag =
+        app.add_flag("--interactive", options.interactive,
+                     "drive the camera from the keyboard on a full screen (the default when "
+                     "standard input is a terminal and no SCRIPT is given)");
+    app.add_option("--camera", options.camera, "interactive mode: the camera address to start on")
+        ->type_name("N")
+        ->capture_default_str();
+    app.add_option("--key-repeat-ms", options.keyRepeatMs,
+                   "interactive mode: a motion key pressed again within MS is being held, "
+                   "not pressed a second time to stop (0: every press counts)")
+        ->type_name("MS")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 10000));
     app.add_option("LIBRARY", options.library, "the driver library (.so)")->type_name("PATH");
-    app.add_option("SCRIPT", options.script, "the session script (default: standard input)")
-        ->type_name("FILE");
+    auto *scriptOption =
+        app.add_option("SCRIPT", options.script, "the session script (default: standard input)")
+            ->type_name("FILE");
+    interactiveFlag->excludes(scriptOption);
 
     CLI::App *describeCommand = app.add_subcommand(
         "describe", "probe the driver: descriptors, speed steps, commands, events");
@@ -191,6 +237,16 @@ int main(int argc, char **argv)
     if (options.library.empty()) {
         std::cerr << "ptzhost: error: LIBRARY is required\nRun with --help for more information.\n";
         return kSetupFailed;
+    }
+    if (!describeCommand->parsed()) {
+        const bool terminal = ::isatty(STDIN_FILENO) != 0;
+        if (!options.interactive && options.script.empty() && !options.json && terminal &&
+            ::isatty(STDOUT_FILENO) != 0)
+            options.interactive = true;
+        if (options.interactive && options.json)
+            return fail("--json cannot be used with --interactive");
+        if (options.interactive && !terminal)
+            return fail("--interactive needs a terminal on standard input");
     }
     try {
         return describeCommand->parsed() ? describe(options) : runSession(options);

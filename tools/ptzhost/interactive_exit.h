@@ -1,0 +1,33 @@
+// The ways out of the interactive session that do not come through a key:
+// SIGINT (Ctrl-C), SIGTERM, SIGHUP (the terminal went away) and SIGQUIT.
+// Their handler only writes the signal's number into a pipe that the main
+// loop polls beside the keyboard; the loop then stops the cameras and
+// restores the terminal. Nothing else happens inside the handler.
+#pragma once
+
+#include <csignal>
+
+#include "posix_fd.h"
+
+namespace ptztools {
+
+class ExitSignals {
+public:
+    // Catches the signals until destruction. Throws SetupError. One at a
+    // time per process.
+    ExitSignals();
+    ~ExitSignals();
+    ExitSignals(const ExitSignals &) = delete;
+    ExitSignals &operator=(const ExitSignals &) = delete;
+
+    // Readable once a signal has arrived.
+    int fd() const { return read_.get(); }
+    // The first signal that arrived and has not been taken, or 0.
+    int take();
+
+private:
+    UniqueFd read_, write_;
+    struct sigaction previous_[4] {};
+};
+
+} // namespace ptztools

@@ -1,0 +1,244 @@
+#include "interactive_keys.h"
+
+#include <algorithm>
+
+namespace ptztools {
+namespace {
+
+constexpr std::size_t kMaxDigits = 9; // keeps every number typed within 32 bits
+
+using Kind = Key::Kind;
+
+bool isDigit(Key key) { return key.kind == Kind::Char && key.ch >= '0' && key.ch <= '9'; }
+bool isChar(Key key, char ch) { return key.kind == Kind::Char && key.ch == ch; }
+
+} // namespace
+
+bool KeyController::repeated(Key key, std::chrono::milliseconds now)
+{
+    bool same = havePrevious_ && previous_ == key && now - previousTime_ < repeatWindow_;
+    havePrevious_ = true;
+    previous_ = key;
+    previousTime_ = now;
+    return same;
+}
+
+MoveAction KeyController::moveAction() const
+{
+    return {motion_.pan * speed(), motion_.tilt * speed(), motion_.zoom * speed()};
+}
+
+// Stops whatever is moving: pan, tilt and zoom in one call, the focus drive
+// with a command of its own.
+void KeyController::stopAll(Outcome &out)
+{
+    if (motion_.pan != 0 || motion_.tilt != 0 || motion_.zoom != 0)
+        out.actions.emplace_back(MoveAction{});
+    if (motion_.focus != 0)
+        out.actions.emplace_back(FocusAction{});
+    motion_ = {};
+}
+
+void KeyController::toggleAxis(int &axis, int direction, Outcome &out)
+{
+    axis = axis == direction ? 0 : direction;
+    out.actions.emplace_back(moveAction());
+}
+
+void KeyController::toggleFocus(int direction, Outcome &out)
+{
+    motion_.focus = motion_.focus == direction ? 0 : direction;
+    out.actions.emplace_back(FocusAction{motion_.focus * speed()});
+}
+
+// The camera's menu takes the arrows; nothing goes on moving underneath it.
+void KeyController::enterMenu(const char *event, Outcome &out)
+{
+    stopAll(out);
+    out.actions.emplace_back(MenuAction{event});
+    menuMode_ = true;
+}
+
+void KeyController::changeSpeed(int by, Outcome &out)
+{
+    int step = std::clamp(step_ + by, 0, static_cast<int>(kStepSpeeds.size()) - 1);
+    if (step == step_) {
+        out.message = by > 0 ? "already at the fastest step" : "already at the slowest step";
+        return;
+    }
+    step_ = step;
+    // The new speed applies at once to whatever is moving.
+    if (motion_.pan != 0 || motion_.tilt != 0 || motion_.zoom != 0)
+        out.actions.emplace_back(moveAction());
+    if (motion_.focus != 0)
+        out.actions.emplace_back(FocusAction{motion_.focus * speed()});
+}
+
+// A key while a number is being typed: digits, Backspace, Escape and the key
+// that ends the number. Any other key ends the entry and acts as usual.
+KeyController::Outcome KeyController::entryKey(Key key)
+{
+    Outcome out;
+    if (isDigit(key)) {
+        if (digits_.size() < kMaxDigits)
+            digits_ += key.ch;
+    } else if (key.kind == Kind::Backspace) {
+        if (!digits_.empty())
+            digits_.pop_back();
+        else
+            entry_ = Entry::None;
+    } else if (key.kind == Kind::Escape) {
+        entry_ = Entry::None;
+        digits_.clear();
+    } else if (entry_ == Entry::Preset && isChar(key, 'g')) {
+        out.actions.emplace_back(PresetAction{std::stoi(digits_)});
+        entry_ = Entry::None;
+        digits_.clear();
+    } else if (entry_ == Entry::Camera && key.kind == Kind::Enter) {
+        if (digits_.empty()) {
+            out.message = "type the camera address, then Enter";
+            return out;
+        }
+        int address = std::stoi(digits_);
+        entry_ = Entry::None;
+        digits_.clear();
+        stopAll(out); // the camera left behind is not left running
+        menuMode_ = false;
+        out.actions.emplace_back(CameraAction{address});
+    }
+    return out;
+}
+
+KeyController::Outcome KeyController::press(Key key, std::chrono::milliseconds now)
+{
+    const bool held = repeated(key, now);
+    if (entry_ != Entry::None) {
+        bool entryKeyPressed = isDigit(key) || key.kind == Kind::Backspace ||
+                               key.kind == Kind::Escape ||
+                               (entry_ == Entry::Preset && isChar(key, 'g')) ||
+                               (entry_ == Entry::Camera && key.kind == Kind::Enter);
+        if (entryKeyPressed)
+            return entryKey(key);
+        entry_ = Entry::None;
+        digits_.clear();
+    }
+
+    Outcome out;
+    if (isDigit(key)) {
+        entry_ = Entry::Preset;
+        digits_ = std::string(1, key.ch);
+        return out;
+    }
+    if (menuMode_) {
+        constexpr struct {
+            Kind kind;
+            const char *event;
+        } kMenuArrows[]{{Kind::Up, "NORTH"},
+                        {Kind::Down, "SOUTH"},
+                        {Kind::Left, "WEST"},
+                        {Kind::Right, "EAST"}};
+        for (const auto &arrow : kMenuArrows)
+            if (key.kind == arrow.kind) {
+                out.actions.emplace_back(MenuAction{arrow.event});
+                return out;
+            }
+    }
+
+    switch (key.kind) {
+    case Kind::Left:
+    case Kind::Right:
+        if (!held)
+            toggleAxis(motion_.pan, key.kind == Kind::Right ? 1 : -1, out);
+        return out;
+    case Kind::Up:
+    case Kind::Down:
+        if (!held)
+            toggleAxis(motion_.tilt, key.kind == Kind::Up ? 1 : -1, out);
+        return out;
+    case Kind::PageUp:
+    case Kind::PageDown:
+        break; // zoom, below
+    case Kind::Enter:
+        if (!held)
+            out.actions.emplace_back(MenuAction{"OK"});
+        return out;
+    case Kind::Escape:
+        if (menuMode_) {
+            menuMode_ = false;
+            out.message = "menu mode left: the arrows move the camera again";
+        }
+        return out;
+    case Kind::Backspace:
+        return out;
+    case Kind::Char:
+        break;
+    }
+
+    const bool zoomIn = key.kind == Kind::PageUp || isChar(key, 'z');
+    const bool zoomOut = key.kind == Kind::PageDown || isChar(key, 'x');
+    const bool focusKey = isChar(key, 'f') || isChar(key, 'n');
+    if (menuMode_ && (zoomIn || zoomOut || focusKey)) {
+        out.message = "the menu is open: m closes it, Esc leaves menu mode";
+        return out;
+    }
+    if (zoomIn || zoomOut) {
+        if (!held)
+            toggleAxis(motion_.zoom, zoomIn ? 1 : -1, out);
+        return out;
+    }
+    if (focusKey) {
+        if (!held)
+            toggleFocus(isChar(key, 'f') ? 1 : -1, out);
+        return out;
+    }
+    switch (key.ch) {
+    case ' ':
+        // Stops everything, whatever the screen believes is moving.
+        motion_ = {};
+        out.actions.emplace_back(MoveAction{});
+        out.actions.emplace_back(FocusAction{});
+        break;
+    case '+':
+    case '=':
+        changeSpeed(1, out);
+        break;
+    case '-':
+    case '_':
+        changeSpeed(-1, out);
+        break;
+    case 'm':
+        if (held)
+            break;
+        if (menuMode_) {
+            out.actions.emplace_back(MenuAction{"OPEN_CLOSE_MENU"});
+            menuMode_ = false;
+        } else {
+            enterMenu("OPEN_CLOSE_MENU", out);
+        }
+        break;
+    case 's':
+        if (held)
+            break;
+        if (menuMode_)
+            out.actions.emplace_back(MenuAction{"OPEN_MENU_S"});
+        else
+            enterMenu("OPEN_MENU_S", out);
+        break;
+    case 'g':
+        out.message = "type the preset number first, then g";
+        break;
+    case 'c':
+        entry_ = Entry::Camera;
+        digits_.clear();
+        break;
+    case 'q':
+    case 'Q':
+        out.actions.emplace_back(QuitAction{});
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
+} // namespace ptztools

@@ -1,0 +1,103 @@
+// What the keys of ptzhost's interactive mode do, without a terminal: each
+// key press becomes the host calls it stands for (a motion, a focus drive, a
+// menu button, a preset, a camera switch) and changes what the screen shows
+// (speed step, menu mode, a number being typed, the motion in progress).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ptztools {
+
+// Host speeds that land exactly on the camera's 16 pan/tilt speed steps.
+inline constexpr std::array<int32_t, 16> kStepSpeeds{
+    10, 21, 47, 100, 319, 706, 1201, 1827, 2654, 3555, 4497, 5752, 7163, 8602, 10310, 12024};
+inline constexpr int kFirstSpeedStep = 6;
+
+struct Key {
+    enum class Kind { Char, Up, Down, Left, Right, PageUp, PageDown, Enter, Backspace, Escape };
+    Kind kind = Kind::Char;
+    char ch = 0; // for Kind::Char
+    bool operator==(const Key &) const = default;
+};
+
+struct MoveAction { // kivdll_movePtz
+    int32_t pan = 0, tilt = 0, zoom = 0;
+    bool operator==(const MoveAction &) const = default;
+};
+struct FocusAction { // command 19
+    int32_t value = 0;
+    bool operator==(const FocusAction &) const = default;
+};
+struct MenuAction { // a menu button press
+    std::string event;
+    bool operator==(const MenuAction &) const = default;
+};
+struct PresetAction { // command 102
+    int32_t number = 0;
+    bool operator==(const PresetAction &) const = default;
+};
+struct CameraAction {
+    int address = 0;
+    bool operator==(const CameraAction &) const = default;
+};
+struct QuitAction {
+    bool operator==(const QuitAction &) const = default;
+};
+using KeyAction =
+    std::variant<MoveAction, FocusAction, MenuAction, PresetAction, CameraAction, QuitAction>;
+
+// Directions of what is moving: pan -1 left / +1 right, tilt -1 down / +1
+// up, zoom -1 out / +1 in, focus -1 near / +1 far; 0 stopped.
+struct MotionState {
+    int pan = 0, tilt = 0, zoom = 0, focus = 0;
+    bool operator==(const MotionState &) const = default;
+};
+
+class KeyController {
+public:
+    // A press of the same motion key within repeatWindow of the one before
+    // is the key being held (the terminal's auto-repeat), not a second press
+    // that stops; zero counts every press.
+    explicit KeyController(std::chrono::milliseconds repeatWindow) : repeatWindow_(repeatWindow) {}
+
+    struct Outcome {
+        std::vector<KeyAction> actions;
+        std::string message; // for the status line; empty when nothing to say
+    };
+    Outcome press(Key key, std::chrono::milliseconds now);
+
+    enum class Entry { None, Preset, Camera };
+    Entry entry() const { return entry_; }
+    const std::string &entryDigits() const { return digits_; }
+    int speedStep() const { return step_; }
+    int32_t speed() const { return kStepSpeeds[static_cast<std::size_t>(step_)]; }
+    bool menuMode() const { return menuMode_; }
+    const MotionState &motion() const { return motion_; }
+
+private:
+    bool repeated(Key key, std::chrono::milliseconds now);
+    MoveAction moveAction() const;
+    void stopAll(Outcome &out);
+    void toggleAxis(int &axis, int direction, Outcome &out);
+    void toggleFocus(int direction, Outcome &out);
+    void enterMenu(const char *event, Outcome &out);
+    void changeSpeed(int by, Outcome &out);
+    Outcome entryKey(Key key);
+
+    std::chrono::milliseconds repeatWindow_;
+    int step_ = kFirstSpeedStep;
+    bool menuMode_ = false;
+    MotionState motion_;
+    Entry entry_ = Entry::None;
+    std::string digits_;
+    bool havePrevious_ = false;
+    Key previous_;
+    std::chrono::milliseconds previousTime_{0};
+};
+
+} // namespace ptztools

@@ -1,0 +1,161 @@
+#include "interactive_screen.h"
+
+#include <curses.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "setup_error.h"
+
+namespace ptztools {
+namespace {
+
+SCREEN *screen = nullptr; // ncurses keeps one terminal per process anyway
+
+constexpr int kEscapeDelayMs = 25; // Escape alone versus the start of an arrow key
+constexpr int kHeaderLines = 6;
+
+constexpr const char *kHelp[] = {
+    "arrows pan/tilt (again or space: stop)  +/- speed  PgUp/PgDn or z/x zoom  f/n focus",
+    "m menu  s menu S  Enter OK  digits g: preset  c digits Enter: camera  space stop all  q quit",
+};
+
+std::string direction(int value, const char *negative, const char *positive)
+{
+    return value < 0 ? negative : positive;
+}
+
+// Puts text on one line, cut at the right edge.
+void line(int row, const std::string &text, int attributes = A_NORMAL)
+{
+    if (row < 0 || row >= LINES)
+        return;
+    attron(attributes);
+    mvaddnstr(row, 0, text.c_str(), COLS);
+    attroff(attributes);
+}
+
+std::string entryText(const KeyController &keys)
+{
+    switch (keys.entry()) {
+    case KeyController::Entry::Preset:
+        return "preset " + keys.entryDigits() + "_   (g goes to it, Esc cancels)";
+    case KeyController::Entry::Camera:
+        return "camera " + keys.entryDigits() + "_   (Enter switches, Esc cancels)";
+    case KeyController::Entry::None:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+std::string motionText(const MotionState &motion, int step)
+{
+    std::vector<std::string> parts;
+    if (motion.pan != 0)
+        parts.push_back("pan " + direction(motion.pan, "left", "right"));
+    if (motion.tilt != 0)
+        parts.push_back("tilt " + direction(motion.tilt, "down", "up"));
+    if (!parts.empty())
+        parts.back() += " at step " + std::to_string(step);
+    if (motion.zoom != 0)
+        parts.push_back("zoom " + direction(motion.zoom, "out", "in"));
+    if (motion.focus != 0)
+        parts.push_back("focus " + direction(motion.focus, "near", "far"));
+    if (parts.empty())
+        return "stopped";
+    std::string text;
+    for (const auto &p : parts)
+        text += (text.empty() ? "" : ", ") + p;
+    return text;
+}
+
+Terminal::Terminal()
+{
+    screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr)
+        throw SetupError("interactive mode: cannot drive this terminal (TERM unknown?)");
+    active_ = true;
+    cbreak(); // Ctrl-C stays a signal
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(kEscapeDelayMs);
+    curs_set(0);
+}
+
+void Terminal::restore()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
+}
+
+std::optional<Key> Terminal::readKey(bool &anything)
+{
+    using Kind = Key::Kind;
+    const int ch = getch();
+    anything = ch != ERR;
+    switch (ch) {
+    case KEY_UP:
+        return Key{Kind::Up};
+    case KEY_DOWN:
+        return Key{Kind::Down};
+    case KEY_LEFT:
+        return Key{Kind::Left};
+    case KEY_RIGHT:
+        return Key{Kind::Right};
+    case KEY_PPAGE:
+        return Key{Kind::PageUp};
+    case KEY_NPAGE:
+        return Key{Kind::PageDown};
+    case KEY_ENTER:
+    case '\r':
+    case '\n':
+        return Key{Kind::Enter};
+    case KEY_BACKSPACE:
+    case 127:
+    case '\b':
+        return Key{Kind::Backspace};
+    case 27:
+        return Key{Kind::Escape};
+    default:
+        if (ch >= ' ' && ch < 127)
+            return Key{Kind::Char, static_cast<char>(ch)};
+        return std::nullopt;
+    }
+}
+
+void Terminal::draw(const ScreenView &view)
+{
+    const KeyController &keys = view.keys;
+    erase();
+    line(0, "ptzhost  " + view.model + "  camera " + view.camera + "  " + view.line +
+                "  refresh every " + std::to_string(view.refresh.count()) + " ms",
+         A_BOLD);
+    line(1, "speed step " + std::to_string(keys.speedStep()) + " of 0-15 (host speed " +
+                std::to_string(keys.speed()) + ")" +
+                (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves"
+                                 : ""));
+    line(2, "motion: " + motionText(keys.motion(), keys.speedStep()));
+    line(3, entryText(keys));
+    line(4, view.status);
+    line(5, "last telegrams:", A_UNDERLINE);
+
+    const int helpRows = static_cast<int>(std::size(kHelp));
+    const int rows = LINES - kHeaderLines - helpRows;
+    const auto &lines = view.log.lines();
+    const int shown = std::min<int>(rows, static_cast<int>(lines.size()));
+    for (int i = 0; i < shown; ++i)
+        line(kHeaderLines + i, lines[lines.size() - static_cast<std::size_t>(shown - i)]);
+    for (int i = 0; i < helpRows; ++i)
+        line(LINES - helpRows + i, kHelp[i], A_REVERSE);
+    refresh();
+}
+
+} // namespace ptztools
