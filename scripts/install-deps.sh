@@ -14,6 +14,8 @@ packages=(
   clang-format clang-tidy
   # tools: capabilities XML, command-line options, JSON output
   libpugixml-dev libcli11-dev nlohmann-json3-dev
+  # ptzhost --interactive: the full screen, and the terminal its test types into
+  libncurses-dev tmux
 )
 # The Windows DLL: MinGW-w64 cross compiler (with objdump and windres), and
 # Wine to run the Windows test suite, which runs x86-64 programs only on an
