@@ -58,7 +58,7 @@ constexpr char focusCode(int32_t value)
 
 void sendFocus(const DriverInstance &instance, int32_t value)
 {
-    sendShortTelegram(instance, instance.lensFrame, focusCode(value));
+    sendShortTelegram(instance, instance.frames.lens, focusCode(value));
 }
 
 int32_t execute(DriverInstance &instance, int32_t command, int32_t value)

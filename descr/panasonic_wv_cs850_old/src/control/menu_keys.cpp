@@ -76,7 +76,7 @@ void handleMenuEvent(DriverInstance &instance, const char *eventName, const char
         code = instance.menuOpen ? closeMenuCode : openMenuCode;
         instance.menuOpen = !instance.menuOpen;
     }
-    sendShortTelegram(instance, instance.menuKeyFrame, code);
+    sendShortTelegram(instance, instance.frames.menuKey, code);
 }
 
 } // namespace pwc

@@ -31,7 +31,7 @@ constexpr char zoomCode(int32_t zoom)
 
 void sendPanTilt(const DriverInstance &instance, const SteppedSpeed &pan, const SteppedSpeed &tilt)
 {
-    TelegramBuffer telegram = instance.panTiltFrame;
+    TelegramBuffer telegram = instance.frames.panTilt;
     telegram[codePosition] = directionCodes[sign(pan.stepped) + 1][sign(tilt.stepped) + 1];
     telegram[panDigitPosition] = speedDigit(pan.index);
     telegram[tiltDigitPosition] = speedDigit(tilt.index);
@@ -55,7 +55,7 @@ void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan, i
         storedTilt = steppedTilt.stepped;
     }
     if (zoom != 0 || instance.lastZoom != 0) {
-        sendShortTelegram(instance, instance.lensFrame, zoomCode(zoom));
+        sendShortTelegram(instance, instance.frames.lens, zoomCode(zoom));
     }
     instance.lastPan = storedPan;
     instance.lastTilt = storedTilt;

@@ -55,14 +55,62 @@ constexpr AddressField addressField(int32_t address)
     return {{static_cast<char>('0' + leading / 10), static_cast<char>('0' + leading % 10)}};
 }
 
+// Writes positions 0 to 9 for the given group and address field.
+constexpr void writeHeader(const AddressField &address, char group, char *buffer)
+{
+    buffer[0] = STX;
+    buffer[1] = 'A';
+    buffer[2] = 'D';
+    buffer[3] = address.chars[0];
+    buffer[4] = address.chars[1];
+    buffer[5] = ';';
+    buffer[6] = 'G';
+    buffer[7] = 'C';
+    buffer[8] = group;
+    buffer[9] = ':';
+}
+
 // Writes positions 0 to 9 for the given group, with the instance's address.
 void writeHeader(const DriverInstance &instance, char group, char *buffer);
 
-// Writes the instance's three frames from its address characters: the
-// pan/tilt frame (group F, body 202136, ":2022", the speed digits' places
-// and '0'), the zoom and focus frame (body 202122) and the menu-key frame
-// (body 002194), each ending in ETX. Only the code characters are left to
-// fill: position 16, and 22 and 23 of the pan/tilt frame (left as '0').
-void prepareFrames(DriverInstance &instance);
+// Each telegram kind's whole frame for one address: header and fixed body
+// in place, the code characters written as stop ('4') and speed step 0.
+// A telegram is a copy of its frame with position 16 (and, for pan/tilt,
+// the speed digits at 22 and 23) filled in.
+struct TelegramFrames {
+    TelegramBuffer panTilt;      // group F, 202136, ':', 2022, digits, '0'
+    ShortTelegramBuffer lens;    // zoom and focus: group 7, 202122
+    ShortTelegramBuffer menuKey; // group 7, 002194
+};
+
+namespace detail {
+
+inline constexpr char panTiltBody[] = "2021364:2022000\x03";
+inline constexpr char lensBody[] = "2021224\x03";
+inline constexpr char menuKeyBody[] = "0021944\x03";
+
+template <std::size_t N, std::size_t M>
+constexpr void writeFrame(const AddressField &address, char group, const char (&body)[M],
+                          std::array<char, N> &frame)
+{
+    static_assert(headerLength + M - 1 == N, "a body fills its frame after the header");
+    writeHeader(address, group, frame.data());
+    for (std::size_t i = 0; i + 1 < M; ++i) {
+        frame[headerLength + i] = body[i];
+    }
+}
+
+} // namespace detail
+
+// The three frames for one address; computed at compile time for the
+// default address 1, so that even a default-made instance has its frames.
+constexpr TelegramFrames framesFor(const AddressField &address)
+{
+    TelegramFrames frames{};
+    detail::writeFrame(address, panTiltGroup, detail::panTiltBody, frames.panTilt);
+    detail::writeFrame(address, commonGroup, detail::lensBody, frames.lens);
+    detail::writeFrame(address, commonGroup, detail::menuKeyBody, frames.menuKey);
+    return frames;
+}
 
 } // namespace pwc

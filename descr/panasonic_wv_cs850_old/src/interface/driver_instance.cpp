@@ -10,7 +10,7 @@ void setAddress(DriverInstance &instance, int32_t address)
     const AddressField field = addressField(address);
     instance.addressChars[0] = field.chars[0];
     instance.addressChars[1] = field.chars[1];
-    prepareFrames(instance);
+    instance.frames = framesFor(field);
 }
 
 } // namespace pwc

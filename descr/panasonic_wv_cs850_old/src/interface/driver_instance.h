@@ -20,12 +20,9 @@ struct DriverInstance {
     // The two address characters of every telegram header, worked out once
     // when the address is set so that no telegram has to format it again.
     char addressChars[2] = {'0', '1'};
-    // Each telegram kind's frame with the header and the fixed body already
-    // in place, prepared with the address: a telegram is then one copy and
-    // its code characters.
-    pwc::TelegramBuffer panTiltFrame{};
-    pwc::ShortTelegramBuffer lensFrame{}; // zoom and focus
-    pwc::ShortTelegramBuffer menuKeyFrame{};
+    // Each telegram kind's frame with the header, the address and the fixed
+    // body already in place, made whenever the address is set.
+    pwc::TelegramFrames frames = pwc::framesFor(pwc::addressField(1));
 };
 
 namespace pwc {
