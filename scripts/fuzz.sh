@@ -20,8 +20,11 @@ for target in parameter_text call_sequence; do
   mkdir -p "$scratch/$target" "$scratch/$target-artifacts"
   # Set-up texts get room for many elements; call sequences for long sessions.
   max_len=4096
+  # Progress lines (new inputs, reductions) are left out; any finding, the
+  # final statistics and the fuzzer's exit status come through.
   build/fuzz/fuzz/fuzz_${target} \
     -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
     -artifact_prefix="$scratch/$target-artifacts/" \
-    "$scratch/$target" "fuzz/corpus/$target"
+    "$scratch/$target" "fuzz/corpus/$target" 2>&1 |
+    { grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' || true; }
 done
