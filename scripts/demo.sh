@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+# Only what the demo runs: the driver and the two tools (the tests are built
+# by scripts/test.sh), so that the demo stays well under a minute.
+cmake --build --preset default --target panasonic_wv_cs850_old ptzhost ptzmon
 
 # A virtual camera on a new pseudo-terminal, and the reference host driving
 # the driver over it with the demo script.
