@@ -4,13 +4,6 @@
 
 namespace ptztools {
 
-std::string meaningText(const DecodedItem &item)
-{
-    if (const auto *t = std::get_if<Telegram>(&item))
-        return t->meaning;
-    return "malformed: " + std::get<Malformed>(item).reason;
-}
-
 nlohmann::json telegramFields(const DecodedItem &item)
 {
     nlohmann::json j;

@@ -1,5 +1,5 @@
-// How both tools show a telegram: in words for people, as JSON fields for
-// scripts.
+// How both tools show a telegram as JSON fields for scripts (and, through
+// telegram_meaning.h, in words for people).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -7,11 +7,9 @@
 #include <string>
 
 #include "telegram_decoder.h"
+#include "telegram_meaning.h"
 
 namespace ptztools {
-
-// The meaning of a decoded telegram, or "malformed: REASON".
-std::string meaningText(const DecodedItem &item);
 
 // length, hex, text (the printable form) and, for a telegram, kind, address
 // and meaning; for malformed bytes, malformed: REASON.

@@ -3,10 +3,11 @@
 #include <array>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "setup_error.h"
 #include "telegram_decoder.h"
-#include "telegram_output.h"
+#include "telegram_meaning.h"
 
 namespace ptztools {
 namespace {

@@ -27,7 +27,7 @@ public:
 
 private:
     UniqueFd read_, write_;
-    struct sigaction previous_[4] {};
+    struct sigaction previous_[4]{};
 };
 
 } // namespace ptztools

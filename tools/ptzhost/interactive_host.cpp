@@ -109,8 +109,8 @@ void InteractiveLoop::act(const KeyAction &action)
         session_.event(menu->event, "press");
     } else if (const auto *preset = std::get_if<PresetAction>(&action)) {
         session_.execute(102, preset->number);
-        status_ = "go to preset " + std::to_string(preset->number) + ": " +
-                  resultText(log_.lastResult());
+        status_ =
+            "go to preset " + std::to_string(preset->number) + ": " + resultText(log_.lastResult());
     } else if (const auto *camera = std::get_if<CameraAction>(&action)) {
         session_.selectCamera(camera->address);
         status_ = "camera " + std::to_string(camera->address) + " selected";

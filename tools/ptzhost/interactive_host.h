@@ -14,7 +14,7 @@
 namespace ptztools {
 
 struct InteractiveOptions {
-    int camera = 1; // the address the session starts on
+    int camera = 1;   // the address the session starts on
     std::string line; // where the telegrams go, for the screen
     std::chrono::milliseconds refresh{1500};
     std::chrono::milliseconds keyRepeat{700};

@@ -4,7 +4,7 @@
 
 #include "byte_text.h"
 #include "telegram_decoder.h"
-#include "telegram_output.h"
+#include "telegram_meaning.h"
 
 namespace ptztools {
 namespace {

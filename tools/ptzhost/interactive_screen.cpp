@@ -135,13 +135,13 @@ void Terminal::draw(const ScreenView &view)
 {
     const KeyController &keys = view.keys;
     erase();
-    line(0, "ptzhost  " + view.model + "  camera " + view.camera + "  " + view.line +
-                "  refresh every " + std::to_string(view.refresh.count()) + " ms",
+    line(0,
+         "ptzhost  " + view.model + "  camera " + view.camera + "  " + view.line +
+             "  refresh every " + std::to_string(view.refresh.count()) + " ms",
          A_BOLD);
     line(1, "speed step " + std::to_string(keys.speedStep()) + " of 0-15 (host speed " +
                 std::to_string(keys.speed()) + ")" +
-                (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves"
-                                 : ""));
+                (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves" : ""));
     line(2, "motion: " + motionText(keys.motion(), keys.speedStep()));
     line(3, entryText(keys));
     line(4, view.status);

@@ -14,9 +14,9 @@
 namespace ptztools {
 
 struct ScreenView {
-    std::string model;   // the driver's first model
-    std::string camera;  // "1", or "none"
-    std::string line;    // where the telegrams go: "port /dev/ttyUSB0", "no port"
+    std::string model;  // the driver's first model
+    std::string camera; // "1", or "none"
+    std::string line;   // where the telegrams go: "port /dev/ttyUSB0", "no port"
     std::chrono::milliseconds refresh{0};
     const KeyController &keys;
     const ActivityLog &log;

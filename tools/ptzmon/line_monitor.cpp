@@ -49,6 +49,19 @@ double LineMonitor::seconds(MonitorTime now) const
     return std::chrono::duration<double>(now - start_).count();
 }
 
+void LineMonitor::announceVirtualCamera(const std::string &path, const std::string &link,
+                                        const LineSettings &settings)
+{
+    if (json_)
+        writeJsonLine(out_, {{"event", "virtual"},
+                             {"path", path},
+                             {"link", link},
+                             {"line", formatLineSettings(settings)}});
+    else
+        out_ << "virtual camera on " << path << (link.empty() ? "" : " (link " + link + ")")
+             << ", line " << formatLineSettings(settings) << std::endl;
+}
+
 void LineMonitor::received(std::string_view bytes, MonitorTime now)
 {
     show(decoder_.feed(bytes), now);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "camera_model.h"
+#include "line_settings.h"
 #include "telegram_decoder.h"
 
 namespace ptztools {
@@ -16,6 +17,9 @@ public:
     LineMonitor(std::ostream &out, bool json, std::chrono::milliseconds timerInterval,
                 MonitorTime start);
 
+    // Tells where a host finds the virtual camera.
+    void announceVirtualCamera(const std::string &path, const std::string &link,
+                               const LineSettings &settings);
     void received(std::string_view bytes, MonitorTime now);
     // No bytes for a while: flags stale motions; when `lineQuiet`, a telegram
     // left half-read is reported as truncated.

@@ -20,7 +20,6 @@
 #include "posix_fd.h"
 #include "pseudo_terminal.h"
 #include "serial_port.h"
-#include "telegram_output.h"
 
 namespace {
 
@@ -97,6 +96,8 @@ int main(int argc, char **argv)
         ptztools::LineSettings settings = ptztools::parseLineSettings(settingsText);
         std::unique_ptr<ptztools::ByteSource> source;
         ptztools::UniqueFd fileFd;
+        ptztools::LineMonitor monitor(std::cout, json, std::chrono::milliseconds(timerMs),
+                                      std::chrono::steady_clock::now());
         if (!port.empty()) {
             source = ptztools::openSerialPort(port, settings);
         } else if (virtualCamera) {
@@ -110,13 +111,7 @@ int main(int argc, char **argv)
                 if (ec)
                     throw ptztools::PortError(link + ": cannot make the link: " + ec.message());
             }
-            if (json)
-                ptztools::writeJsonLine(std::cout,
-                                        {{"event", "virtual"}, {"path", path}, {"link", link}});
-            else
-                std::cout << "virtual camera on " << path
-                          << (link.empty() ? "" : " (link " + link + ")") << ", line "
-                          << ptztools::formatLineSettings(settings) << std::endl;
+            monitor.announceVirtualCamera(path, link, settings);
             source = std::move(terminal);
         } else if (!file.empty() && file != "-") {
             fileFd = ptztools::UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -126,8 +121,6 @@ int main(int argc, char **argv)
         } else {
             source = std::make_unique<ptztools::FdByteSource>(STDIN_FILENO, "standard input");
         }
-        ptztools::LineMonitor monitor(std::cout, json, std::chrono::milliseconds(timerMs),
-                                      std::chrono::steady_clock::now());
         ptztools::monitorSource(*source, monitor, stopRequested);
         if (!link.empty()) {
             std::error_code ec;
