@@ -47,12 +47,12 @@ run_windows() (
     cat build/windows/wineboot.log >&2
     exit 1
   fi
-  # A test program once died under Wine before printing anything, and passed
-  # when run again; tests that fail get one more run, in plain sight, so a
-  # real fault still fails.
+  # Now and then a test program dies under Wine within milliseconds, before
+  # printing anything, and passes when run again. Tests that fail are run
+  # again, in plain sight, up to three times each, so a real fault still fails.
   if ! ctest --preset windows; then
-    echo "=== windows: running the failed tests once more"
-    ctest --preset windows --rerun-failed
+    echo "=== windows: running the failed tests again"
+    ctest --preset windows --rerun-failed --repeat until-pass:3
   fi
 )
 
