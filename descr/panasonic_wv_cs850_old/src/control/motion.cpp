@@ -46,13 +46,19 @@ void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan, i
     int32_t storedPan = pan;
     int32_t storedTilt = tilt;
     if (pan != 0 || tilt != 0 || instance.lastPan != 0 || instance.lastTilt != 0) {
-        const SteppedSpeed steppedPan =
-            stepSpeed(panSpeedSteps, fromRefresh ? pan : hundredfold(pan));
-        const SteppedSpeed steppedTilt =
-            stepSpeed(tiltSpeedSteps, fromRefresh ? tilt : hundredfold(tilt));
+        // The refresh passes the stored stepped values, which step to
+        // themselves at the steps kept beside them.
+        const SteppedSpeed steppedPan = fromRefresh
+                                            ? SteppedSpeed{instance.lastPanStep, pan}
+                                            : stepSpeed(panSpeedSteps, hundredfold(pan));
+        const SteppedSpeed steppedTilt = fromRefresh
+                                             ? SteppedSpeed{instance.lastTiltStep, tilt}
+                                             : stepSpeed(tiltSpeedSteps, hundredfold(tilt));
         sendPanTilt(instance, steppedPan, steppedTilt);
         storedPan = steppedPan.stepped;
         storedTilt = steppedTilt.stepped;
+        instance.lastPanStep = steppedPan.index;
+        instance.lastTiltStep = steppedTilt.index;
     }
     if (zoom != 0 || instance.lastZoom != 0) {
         sendShortTelegram(instance, instance.frames.lens, zoomCode(zoom));

@@ -20,6 +20,10 @@ struct DriverInstance {
     // The two address characters of every telegram header, worked out once
     // when the address is set so that no telegram has to format it again.
     char addressChars[2] = {'0', '1'};
+    // The speed steps of lastPan and lastTilt. A stored stepped value steps
+    // to itself, so the refresh takes these instead of searching again.
+    int32_t lastPanStep = 0;
+    int32_t lastTiltStep = 0;
     // Each telegram kind's frame with the header, the address and the fixed
     // body already in place, made whenever the address is set.
     pwc::TelegramFrames frames = pwc::framesFor(pwc::addressField(1));
