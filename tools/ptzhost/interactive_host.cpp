@@ -202,15 +202,18 @@ int runInteractive(const DriverApi &driver, const InteractiveOptions &options,
     Terminal terminal;
     int status = 0;
     std::string failure;
+    bool portFailed = false;
     std::size_t stopsFrom = 0;
     {
         StopOnExit stopper(session);
         status = loop.run(terminal, signals);
         failure = loop.failure();
+        portFailed = status == kPortFailed;
         stopsFrom = log.added();
         try {
             stopper.stop();
         } catch (const PortError &e) {
+            portFailed = true;
             if (failure.empty())
                 failure = std::string(e.what()) + " (the cameras may not have stopped)";
             if (status == 0)
@@ -220,8 +223,10 @@ int runInteractive(const DriverApi &driver, const InteractiveOptions &options,
     terminal.restore();
     if (!failure.empty())
         std::cerr << "ptzhost: error: " << failure << '\n';
-    // What went out on the way: the stops.
-    std::cout << "ptzhost: stopped before closing:\n";
+    // The stop calls made on the way out, and what they sent.
+    std::cout << (!portFailed ? "ptzhost: stopped before closing:\n"
+                              : "ptzhost: stop calls made before closing (the port had "
+                                "failed: nothing reached the line):\n");
     const auto &lines = log.lines();
     for (std::size_t i = lines.size() - std::min(lines.size(), log.added() - stopsFrom);
          i < lines.size(); ++i)

@@ -10,6 +10,7 @@
 #include "host_report.h"
 #include "host_session.h"
 #include "linked_driver.h"
+#include "port_error.h"
 #include "script_runner.h"
 #include "telegram_output.h"
 
@@ -188,6 +189,60 @@ TEST(HostSession, AnInterruptEndsTheWaitAndTheScriptAndStopsTheMovingCameras)
                          // cameras are stopped, the idle one is left alone.
                          "1 move 0 0 0, zoom/focus stop", "2 move 0 0 0, pan/tilt stop"}));
     EXPECT_FALSE(session.nextRefresh().has_value());
+}
+
+// A port that fails on the first telegram it is given.
+class FailingSink final : public TelegramSink {
+public:
+    void send(std::string_view) override
+    {
+        ++tries;
+        throw PortError("/dev/ttyUSB0: write failed");
+    }
+    int tries = 0;
+};
+
+std::vector<std::string> callLines(const Recorder &recorder, std::size_t from)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = from; i < recorder.calls.size(); ++i) {
+        const CallRecord &c = recorder.calls[i];
+        std::string line = std::to_string(c.camera) + " " + c.call;
+        for (const auto &t : c.telegrams)
+            line += ", " + meaningText(decodeOne(t.bytes));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The way out of the interactive mode: pan, tilt, zoom and focus of every
+// camera, moving or not, also when the port has failed.
+TEST(HostSession, StopEverythingStopsEveryAxisAndTheFocusOfEveryCamera)
+{
+    for (bool portFails : {false, true}) {
+        SCOPED_TRACE(portFails ? "port failing" : "port working");
+        FakeClock clock;
+        Recorder recorder;
+        FailingSink sink;
+        HostSession session(linkedDriver(), clock, kInterval, recorder);
+        session.selectCamera(1);
+        session.move(1201, 0, 5);
+        session.selectCamera(2);
+        session.execute(19, -3);
+        if (portFails)
+            session.addSink(sink);
+        const std::size_t before = recorder.calls.size();
+        if (portFails)
+            EXPECT_THROW(session.stopEverything("closing"), PortError);
+        else
+            session.stopEverything("closing");
+        EXPECT_EQ(callLines(recorder, before),
+                  (std::vector<std::string>{"1 move 0 0 0, pan/tilt stop, zoom/focus stop",
+                                            "1 exec 19 0, zoom/focus stop", "2 move 0 0 0",
+                                            "2 exec 19 0, zoom/focus stop"}));
+        EXPECT_EQ(sink.tries, portFails ? 1 : 0);
+        EXPECT_FALSE(session.nextRefresh().has_value());
+    }
 }
 
 TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
