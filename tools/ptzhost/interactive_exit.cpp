@@ -12,6 +12,7 @@ namespace ptztools {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kIgnored[] = {SIGTSTP, SIGPIPE};
 
 // The write end of the pipe, for the handler; -1 while none is installed.
 volatile std::sig_atomic_t signalPipe = -1;
@@ -42,12 +43,19 @@ ExitSignals::ExitSignals()
     action.sa_flags = SA_RESTART; // the loop learns of the signal from the pipe
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &action, &previous_[i]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i)
+        sigaction(kIgnored[i], &ignore, &previous_[std::size(kSignals) + i]);
 }
 
 ExitSignals::~ExitSignals()
 {
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
         sigaction(kSignals[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kIgnored); ++i)
+        sigaction(kIgnored[i], &previous_[std::size(kSignals) + i], nullptr);
     signalPipe = -1;
 }
 

@@ -3,6 +3,12 @@
 // Their handler only writes the signal's number into a pipe that the main
 // loop polls beside the keyboard; the loop then stops the cameras and
 // restores the terminal. Nothing else happens inside the handler.
+//
+// Two signals are ignored while the session runs, because they would end or
+// halt the host with a camera still moving: SIGTSTP (Ctrl-Z; a host stopped
+// in the background sends no stop and no refresh) and SIGPIPE (a record file
+// that is a pipe whose reader went away; the write fails instead, and the
+// failure ends the session the safe way).
 #pragma once
 
 #include <csignal>
@@ -27,7 +33,7 @@ public:
 
 private:
     UniqueFd read_, write_;
-    struct sigaction previous_[4]{};
+    struct sigaction previous_[6]{};
 };
 
 } // namespace ptztools
