@@ -332,6 +332,28 @@ TEST_F(InteractiveTerminal, EveryWayOutStopsPanTiltZoomAndFocusAfterRefreshesKep
     }
 }
 
+// Typed at an interactive shell with job control, with no SCRIPT and no
+// --interactive: the full screen is the default; and Ctrl-Z, which would
+// suspend a program there, leaves the host running with the camera moving.
+TEST_F(InteractiveTerminal, TypedAtAShellItIsTheDefaultAndCtrlZLeavesItRunning)
+{
+    std::string out = output(
+        tmux() +
+        " new-session -d -s host -x 120 -y 40 'HISTFILE=/dev/null exec bash --norc --noprofile -i'");
+    ASSERT_TRUE(out.empty()) << out;
+    keys("-l " + shellWord(host + " --refresh-ms 3600000 --port " + link_ + " " + driver));
+    keys("Enter");
+    expectOnScreen("camera 1");
+    keys("Right");
+    expectArrived({"01 pan right step 6, tilt stop"});
+    keys("C-z");
+    keys("+");
+    expectArrived({"01 pan right step 6, tilt stop", "01 pan right step 7, tilt stop"});
+    keys("q");
+    expectArrived({"01 pan right step 6, tilt stop", "01 pan right step 7, tilt stop",
+                   "01 pan/tilt stop", "01 zoom/focus stop"});
+}
+
 TEST_F(InteractiveTerminal, APortThatFailsEndsTheHostWithAnErrorAfterTheStopCalls)
 {
     startHost("--refresh-ms 3600000");
