@@ -13,11 +13,13 @@
 
 namespace ptztools {
 
+inline constexpr int kDefaultKeyRepeatMs = 700;
+
 struct InteractiveOptions {
     int camera = 1;   // the address the session starts on
     std::string line; // where the telegrams go, for the screen
     std::chrono::milliseconds refresh{1500};
-    std::chrono::milliseconds keyRepeat{700};
+    std::chrono::milliseconds keyRepeat{kDefaultKeyRepeatMs};
 };
 
 // Exit status: 0 after q, 128 + the signal's number after a signal, 129

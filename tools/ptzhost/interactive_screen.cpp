@@ -15,9 +15,11 @@ SCREEN *screen = nullptr; // ncurses keeps one terminal per process anyway
 constexpr int kEscapeDelayMs = 25; // Escape alone versus the start of an arrow key
 constexpr int kHeaderLines = 6;
 
+// Each line fits a terminal of 80 columns.
 constexpr const char *kHelp[] = {
-    "arrows pan/tilt (again or space: stop)  +/- speed  PgUp/PgDn or z/x zoom  f/n focus",
-    "m menu  s menu S  Enter OK  digits g: preset  c digits Enter: camera  space stop all  q quit",
+    "arrows pan/tilt (same arrow again: stop)  space stop all  +/- speed  q quit",
+    "PgUp/PgDn or z/x zoom in/out  f/n focus far/near  (again: stop)",
+    "m menu  s menu S  Enter OK  Esc leave menu  N g preset N  c N Enter camera N",
 };
 
 std::string direction(int value, const char *negative, const char *positive)

@@ -90,7 +90,7 @@ struct Options {
     bool json = false;
     bool interactive = false;
     int camera = 1;
-    int keyRepeatMs = 700;
+    int keyRepeatMs = ptztools::kDefaultKeyRepeatMs;
     std::vector<std::string> extraEvents;
 };
 
