@@ -159,8 +159,8 @@ KeyController::Outcome KeyController::press(Key key, std::chrono::milliseconds n
     case Kind::PageDown:
         break; // zoom, below
     case Kind::Enter:
-        if (!held)
-            out.actions.emplace_back(MenuAction{"OK"});
+        // Every press, also in quick succession: a menu may ask for OK twice.
+        out.actions.emplace_back(MenuAction{"OK"});
         return out;
     case Kind::Escape:
         if (menuMode_) {

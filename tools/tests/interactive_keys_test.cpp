@@ -137,7 +137,7 @@ TEST(InteractiveKeys, EachKeySequenceMakesTheHostCallsItStandsFor)
          "s s Up Esc Up",
          {"menu OPEN_MENU_S", "menu OPEN_MENU_S", "menu NORTH", "move 0 1201 0"}},
         {"no zoom or focus while the menu is open", "m PgUp z f n", {"menu OPEN_CLOSE_MENU"}},
-        {"Enter is OK outside the menu too", "Enter", {"menu OK"}},
+        {"Enter is OK outside the menu too, each press", "Enter Enter~", {"menu OK", "menu OK"}},
         {"digits then g go to a preset", "1 2 g 6 4 g", {"preset 12", "preset 64"}},
         {"Backspace takes a digit back, Esc drops the number", "6 5 Bksp g 7 Esc g", {"preset 6"}},
         {"a number longer than nine digits keeps nine",
