@@ -157,10 +157,14 @@ int InteractiveLoop::run(Terminal &terminal, ExitSignals &signals)
             return kTerminalLost;
         try {
             if ((fds[0].revents & POLLIN) != 0) {
-                bool anything = false;
-                bool anyKey = false;
-                while (auto key = terminal.readKey(anything)) {
-                    anyKey = true;
+                // Until the terminal has nothing more: ncurses may hold
+                // bytes of its own that the poll does not see.
+                bool anyInput = false;
+                for (bool anything = true; anything;) {
+                    auto key = terminal.readKey(anything);
+                    anyInput = anyInput || anything;
+                    if (!key)
+                        continue;
                     KeyController::Outcome outcome = keys_.press(*key, elapsed());
                     status_ = outcome.message.empty() ? status_ : outcome.message;
                     for (const KeyAction &action : outcome.actions) {
@@ -173,8 +177,7 @@ int InteractiveLoop::run(Terminal &terminal, ExitSignals &signals)
                     if (quit_)
                         return 0;
                 }
-                anyKey = anyKey || anything;
-                emptyWakeups = anyKey ? 0 : emptyWakeups + 1;
+                emptyWakeups = anyInput ? 0 : emptyWakeups + 1;
                 if (emptyWakeups >= kEmptyWakeupsForLost)
                     return kTerminalLost;
             }
