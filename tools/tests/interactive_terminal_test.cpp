@@ -37,7 +37,14 @@ const std::string host = PTZHOST;
 const std::string monitor = PTZMON;
 const std::string driver = DRIVER;
 
-std::string shellWord(const std::string &text) { return "'" + text + "'"; }
+// One word for sh, whatever the text holds.
+std::string shellWord(const std::string &text)
+{
+    std::string word = "'";
+    for (char ch : text)
+        word += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return word + "'";
+}
 
 // Runs a command line; its standard output.
 std::string output(const std::string &command)
@@ -161,7 +168,6 @@ protected:
         ASSERT_TRUE(eventually([&] { return screen().find("camera 1") != std::string::npos; }))
             << screen();
         const std::string shell = pane("#{pane_pid}");
-        std::string children;
         ASSERT_TRUE(eventually([&] {
             std::ifstream in("/proc/" + shell + "/task/" + shell + "/children");
             return static_cast<bool>(in >> hostPid_);
