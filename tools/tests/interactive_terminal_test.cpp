@@ -296,10 +296,8 @@ TEST_F(InteractiveTerminal, EveryWayOutStopsPanTiltZoomAndFocusAfterRefreshesKep
     for (const auto &[way, status] : ways) {
         SCOPED_TRACE(way);
         freshLine(); // each way out on a camera line of its own
-        startHost("--refresh-ms 200");
-        keys("Right");
-        keys("PPage");
-        keys("n");
+        startHost("--refresh-ms 500");
+        keys("Right PPage n"); // at once: no refresh comes between them
         // The timer renews pan/tilt and zoom (not the focus) while they last.
         const std::vector<std::string> moving{"01 pan right step 6, tilt stop",
                                               "01 pan right step 6, tilt stop",
