@@ -29,12 +29,12 @@ typedef void (*HandleEvent)(DriverInstance *, const char *, const char *);
 typedef int32_t (*MovePtz)(DriverInstance *, int32_t, int32_t, int32_t);
 typedef int32_t (*Execute)(DriverInstance *, int32_t, int32_t);
 
-#define LOOKUP(type, variable, name)                                         \
-    type variable;                                                           \
-    *(void **)(&variable) = dlsym(library, name);                            \
-    if (variable == NULL) {                                                  \
+#define LOOKUP(type, variable, name)                                        \
+    type variable;                                                          \
+    *(void **)(&variable) = dlsym(library, name);                           \
+    if (variable == NULL) {                                                 \
         fprintf(stderr, "minimal_host: %s has no export %s\n", path, name); \
-        return 2;                                                            \
+        return 2;                                                           \
     }
 
 int main(int argc, char **argv)

@@ -20,12 +20,12 @@ static int32_t record(void *hostContext, const char *bytes, int32_t length)
     return length;
 }
 
-#define CHECK(condition)                                            \
-    do {                                                            \
-        if (!(condition)) {                                         \
-            fprintf(stderr, "c_host: failed: %s\n", #condition);   \
-            return 1;                                               \
-        }                                                           \
+#define CHECK(condition)                                         \
+    do {                                                         \
+        if (!(condition)) {                                      \
+            fprintf(stderr, "c_host: failed: %s\n", #condition); \
+            return 1;                                            \
+        }                                                        \
     } while (0)
 
 int main(void)

@@ -28,7 +28,8 @@ protected:
 
     DriverInstance *createWithAddress(int address)
     {
-        const std::string text = "<parameter name='address'>" + std::to_string(address) + "</parameter>";
+        const std::string text =
+            "<parameter name='address'>" + std::to_string(address) + "</parameter>";
         return create(text.c_str());
     }
 

@@ -33,7 +33,8 @@ TEST_F(NullTexts, NullEventNameOrActionDoesNothing)
 
 TEST(HostMisuse, WithoutTransmitFunctionStateAndResultsStayTheSame)
 {
-    DriverInstance *camera = kivdll_init(nullptr, 0, "<parameter name='address'>3</parameter>", nullptr, 0);
+    DriverInstance *camera =
+        kivdll_init(nullptr, 0, "<parameter name='address'>3</parameter>", nullptr, 0);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->address, 3);
     kivdll_handleEvent(camera, "OPEN_CLOSE_MENU", "press");

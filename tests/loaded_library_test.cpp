@@ -78,9 +78,9 @@ TEST_F(LoadedLibrary, WholeSession)
     EXPECT_EQ(api.getIcon(nullptr, 0, nullptr), nullptr);
 
     RecordingTransmitter line;
-    DriverInstance *camera = api.init(
-        &line, 77, "<config><parameter name=\"address\">23</parameter></config>",
-        &RecordingTransmitter::record, 0);
+    DriverInstance *camera =
+        api.init(&line, 77, "<config><parameter name=\"address\">23</parameter></config>",
+                 &RecordingTransmitter::record, 0);
     ASSERT_NE(camera, nullptr);
 
     // Menu navigation.

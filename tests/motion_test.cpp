@@ -59,9 +59,9 @@ TEST_F(Motion, DirectionCodesAndSpeedDigits)
         char direction, panDigit, tiltDigit;
     };
     const Case cases[] = {
-        {-1201, 47, '9', '6', '2'},  {-1, -1, 'F', '0', '0'},   {100, 100, 'B', '3', '3'},
-        {1201, -47, 'D', '6', '2'},  {-1827, 0, '8', '7', '0'}, {2654, 0, 'C', '8', '0'},
-        {0, -12024, 'E', '0', 'F'},  {0, 3555, 'A', '0', '9'},  {-20000, 700, '9', 'F', '5'},
+        {-1201, 47, '9', '6', '2'},  {-1, -1, 'F', '0', '0'},     {100, 100, 'B', '3', '3'},
+        {1201, -47, 'D', '6', '2'},  {-1827, 0, '8', '7', '0'},   {2654, 0, 'C', '8', '0'},
+        {0, -12024, 'E', '0', 'F'},  {0, 3555, 'A', '0', '9'},    {-20000, 700, '9', 'F', '5'},
         {5, 0, 'C', '0', '0'},       {4497, 5752, 'B', 'A', 'B'}, {-7163, -8602, 'F', 'C', 'D'},
         {10310, 319, 'B', 'E', '4'},
     };
@@ -179,7 +179,7 @@ TEST_F(Motion, EveryExtremeCombinationGivesWellFormedTelegramsAndExactRefreshes)
 {
     // One instance walks through every combination; after each move its
     // refresh must send what a new instance sends for that move alone.
-    const int32_t speeds[] = {0,        1,         -1,       21474836, -21474836,
+    const int32_t speeds[] = {0,        1,         -1,        21474836, -21474836,
                               21474837, -21474837, INT32_MAX, INT32_MIN};
     DriverInstance *camera = create();
     for (int32_t pan : speeds) {
@@ -194,7 +194,8 @@ TEST_F(Motion, EveryExtremeCombinationGivesWellFormedTelegramsAndExactRefreshes)
                 }
                 EXPECT_EQ(refresh(camera), -1);
                 const Telegrams refreshed = line.take();
-                DriverInstance *fresh = kivdll_init(&line, 0, nullptr, &RecordingTransmitter::record, 0);
+                DriverInstance *fresh =
+                    kivdll_init(&line, 0, nullptr, &RecordingTransmitter::record, 0);
                 kivdll_movePtz(fresh, pan, tilt, z);
                 kivdll_release(fresh);
                 EXPECT_EQ(refreshed, line.take()) << pan << "," << tilt << "," << z;

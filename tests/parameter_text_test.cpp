@@ -42,21 +42,26 @@ TEST(ParameterScanner, FindsTheElementsTheGrammarAllows)
         {"empty text", "", {}},
         {"no element", "address=7", {}},
         {"plain element", "<parameter name='address'>7</parameter>", {{"address", "7"}}},
-        {"spaces around = and before >", "<parameter name = \"address\" >7</parameter>",
+        {"spaces around = and before >",
+         "<parameter name = \"address\" >7</parameter>",
          {{"address", "7"}}},
-        {"every kind of white space", "<parameter\t\n\v\f\r name\r\n=\t'address'\n>7</parameter>",
+        {"every kind of white space",
+         "<parameter\t\n\v\f\r name\r\n=\t'address'\n>7</parameter>",
          {{"address", "7"}}},
-        {"value keeps its spaces", "<parameter name=\"address\">  7</parameter>",
+        {"value keeps its spaces",
+         "<parameter name=\"address\">  7</parameter>",
          {{"address", "  7"}}},
-        {"no space after parameter", "<parametername='address'>7</parameter>",
-         {{"address", "7"}}},
+        {"no space after parameter", "<parametername='address'>7</parameter>", {{"address", "7"}}},
         {"quotes are not checked", "<parameter name=xaddress'>7</parameter>", {{"address", "7"}}},
         {"quotes need not match", "<parameter name='address\">7</parameter>", {{"address", "7"}}},
-        {"name ends at the first quote of either kind", "<parameter name='add\"ress'>7</parameter>",
+        {"name ends at the first quote of either kind",
+         "<parameter name='add\"ress'>7</parameter>",
          {}},
-        {"elements back to back", "x<parameter name='a'>1</parameter><parameter name='b'>2</parameter>",
+        {"elements back to back",
+         "x<parameter name='a'>1</parameter><parameter name='b'>2</parameter>",
          {{"a", "1"}, {"b", "2"}}},
-        {"inside other tags", "<list><parameter name='a'>3</parameter><x/><parameter name='b'>4</parameter></list>",
+        {"inside other tags",
+         "<list><parameter name='a'>3</parameter><x/><parameter name='b'>4</parameter></list>",
          {{"a", "3"}, {"b", "4"}}},
         {"empty name", "<parameter name=''>7</parameter>", {}},
         {"empty value", "<parameter name='a'></parameter>", {}},
@@ -71,16 +76,18 @@ TEST(ParameterScanner, FindsTheElementsTheGrammarAllows)
         {"upper case tag", "<Parameter name='a'>7</parameter>", {}},
         {"64-character name", "<parameter name='" + name64 + "'>7</parameter>", {{name64, "7"}}},
         {"65-character name with its quote", "<parameter name='" + name65 + "'>7</parameter>", {}},
-        {"65th name character taken as closing quote", "<parameter name='" + name65 + ">7</parameter>",
+        {"65th name character taken as closing quote",
+         "<parameter name='" + name65 + ">7</parameter>",
          {{name64, "7"}}},
         {"64-character value", "<parameter name='a'>" + value64 + "</parameter>", {{"a", value64}}},
         {"65-character value", "<parameter name='a'>" + value65 + "</parameter>", {}},
         {"a failed element does not hide the next",
-         "<parameter name='a'></parameter><parameter name='b'>2</parameter>", {{"b", "2"}}},
-        {"unterminated closing tag after a stray <",
-         "<<parameter name='a'>1</parameter", {}},
+         "<parameter name='a'></parameter><parameter name='b'>2</parameter>",
+         {{"b", "2"}}},
+        {"unterminated closing tag after a stray <", "<<parameter name='a'>1</parameter", {}},
         {"element inside a failed one's name",
-         "<parameter name='<parameter name='b'>2</parameter>", {{"b", "2"}}},
+         "<parameter name='<parameter name='b'>2</parameter>",
+         {{"b", "2"}}},
         {"runs of <", "<<<<parameter name='a'>1</parameter>", {{"a", "1"}}},
     };
     for (const ScanCase &c : cases) {
@@ -88,10 +95,7 @@ TEST(ParameterScanner, FindsTheElementsTheGrammarAllows)
     }
 }
 
-TEST(ParameterScanner, NullTextHasNoElements)
-{
-    EXPECT_FALSE(ParameterScanner(nullptr).valid());
-}
+TEST(ParameterScanner, NullTextHasNoElements) { EXPECT_FALSE(ParameterScanner(nullptr).valid()); }
 
 TEST(IntegerText, ReadsLikeStrtolClampedTo32Bits)
 {
@@ -129,10 +133,13 @@ TEST_F(AddressFromParameters, TakesTheLastAddressElement)
         {"<parameter name='speed'>7</parameter>", 1},
         {"<parameter name='address'>7</parameter>", 7},
         {"x<parameter name='address'>12</parameter><parameter name='address'>13</parameter>", 13},
-        {"<list><parameter name='address'>3</parameter><parameter name='address'>4</parameter></list>", 4},
+        {"<list><parameter name='address'>3</parameter><parameter name='address'>4</parameter></list>",
+         4},
         {"<parameter name='Address'>5</parameter>", 1},
         {"<parameter name='address '>5</parameter>", 1},
-        {"<parameter name='address'>9</parameter><parameter name='address'>" + value65 + "</parameter>", 9},
+        {"<parameter name='address'>9</parameter><parameter name='address'>" + value65 +
+             "</parameter>",
+         9},
         {"<parameter name='address'>abc</parameter>", 0},
         {"<parameter name='address'>-7</parameter>", -7},
         {"<parameter name='address'>99999999999</parameter>", 2147483647},
@@ -148,8 +155,8 @@ TEST_F(AddressFromParameters, TakesTheLastAddressElement)
 TEST_F(AddressFromParameters, NewInstanceStartsIdleWithMenuClosed)
 {
     int marker = 0;
-    DriverInstance *instance =
-        kivdll_init(&marker, -5, "<parameter name='address'>7</parameter>", &RecordingTransmitter::record, 1LL << 40);
+    DriverInstance *instance = kivdll_init(&marker, -5, "<parameter name='address'>7</parameter>",
+                                           &RecordingTransmitter::record, 1LL << 40);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->hostContext, &marker);
     EXPECT_EQ(instance->hostHandle, -5);

@@ -49,8 +49,8 @@ TEST(SpeedSteps, IndexChangesAtTheStepBoundaries)
 TEST(SpeedSteps, NamedValues)
 {
     const std::pair<int32_t, int32_t> cases[] = {
-        {0, 0},     {15, 0},     {16, 1},     {33, 1},     {34, 2},
-        {1201, 6},  {1514, 7},   {12024, 15}, {20000, 15}, {INT32_MAX, 15},
+        {0, 0},    {15, 0},   {16, 1},     {33, 1},     {34, 2},
+        {1201, 6}, {1514, 7}, {12024, 15}, {20000, 15}, {INT32_MAX, 15},
     };
     for (const auto &[v, index] : cases) {
         EXPECT_EQ(nearest(v), index) << "v=" << v;

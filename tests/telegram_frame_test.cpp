@@ -19,11 +19,11 @@ std::string field(int32_t address)
 TEST(AddressField, FirstTwoCharactersOfTwoDigitDecimal)
 {
     const std::pair<int32_t, const char *> cases[] = {
-        {0, "00"},   {1, "01"},         {7, "07"},         {9, "09"},         {10, "10"},
-        {42, "42"},  {99, "99"},        {100, "10"},       {123, "12"},       {999, "99"},
-        {1000, "10"}, {2147483647, "21"}, {-1, "-0"},      {-5, "-0"},        {-9, "-0"},
-        {-10, "-1"}, {-99, "-9"},       {-123, "-1"},      {-2147483647, "-2"},
-        {-2147483647 - 1, "-2"},
+        {0, "00"},   {1, "01"},    {7, "07"},           {9, "09"},
+        {10, "10"},  {42, "42"},   {99, "99"},          {100, "10"},
+        {123, "12"}, {999, "99"},  {1000, "10"},        {2147483647, "21"},
+        {-1, "-0"},  {-5, "-0"},   {-9, "-0"},          {-10, "-1"},
+        {-99, "-9"}, {-123, "-1"}, {-2147483647, "-2"}, {-2147483647 - 1, "-2"},
     };
     for (const auto &[address, expected] : cases) {
         EXPECT_EQ(field(address), expected) << address;
@@ -50,9 +50,9 @@ class FrameTest : public DriverTest {};
 TEST_F(FrameTest, HeaderCarriesAddressAndGroup)
 {
     const std::pair<int, const char *> cases[] = {
-        {1, "<STX>AD01;GC7:0021942<ETX>"},   {7, "<STX>AD07;GC7:0021942<ETX>"},
-        {0, "<STX>AD00;GC7:0021942<ETX>"},   {100, "<STX>AD10;GC7:0021942<ETX>"},
-        {-1, "<STX>AD-0;GC7:0021942<ETX>"},  {-123, "<STX>AD-1;GC7:0021942<ETX>"},
+        {1, "<STX>AD01;GC7:0021942<ETX>"},  {7, "<STX>AD07;GC7:0021942<ETX>"},
+        {0, "<STX>AD00;GC7:0021942<ETX>"},  {100, "<STX>AD10;GC7:0021942<ETX>"},
+        {-1, "<STX>AD-0;GC7:0021942<ETX>"}, {-123, "<STX>AD-1;GC7:0021942<ETX>"},
     };
     for (const auto &[address, expected] : cases) {
         kivdll_handleEvent(createWithAddress(address), "NORTH", "press");

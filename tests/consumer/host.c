@@ -44,8 +44,8 @@ int main(void)
           "version string differs from the package");
 
     const char *const *models = kivdll_getModelList(NULL);
-    check(models != NULL && models[0] != NULL &&
-              strcmp(models[0], "Panasonic WV-CS850 old") == 0 && models[1] == NULL,
+    check(models != NULL && models[0] != NULL && strcmp(models[0], "Panasonic WV-CS850 old") == 0 &&
+              models[1] == NULL,
           "model list is not the one WV-CS850 name");
     const char *capabilities = kivdll_getCapabilities(NULL);
     check(capabilities != NULL && strncmp(capabilities, "<caps>", 6) == 0,

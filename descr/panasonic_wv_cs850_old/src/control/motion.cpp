@@ -48,12 +48,10 @@ void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan, i
     if (pan != 0 || tilt != 0 || instance.lastPan != 0 || instance.lastTilt != 0) {
         // The refresh passes the stored stepped values, which step to
         // themselves at the steps kept beside them.
-        const SteppedSpeed steppedPan = fromRefresh
-                                            ? SteppedSpeed{instance.lastPanStep, pan}
-                                            : stepSpeed(panSpeedSteps, hundredfold(pan));
-        const SteppedSpeed steppedTilt = fromRefresh
-                                             ? SteppedSpeed{instance.lastTiltStep, tilt}
-                                             : stepSpeed(tiltSpeedSteps, hundredfold(tilt));
+        const SteppedSpeed steppedPan = fromRefresh ? SteppedSpeed{instance.lastPanStep, pan}
+                                                    : stepSpeed(panSpeedSteps, hundredfold(pan));
+        const SteppedSpeed steppedTilt = fromRefresh ? SteppedSpeed{instance.lastTiltStep, tilt}
+                                                     : stepSpeed(tiltSpeedSteps, hundredfold(tilt));
         sendPanTilt(instance, steppedPan, steppedTilt);
         storedPan = steppedPan.stepped;
         storedTilt = steppedTilt.stepped;

@@ -51,20 +51,11 @@ KIVDLL_API DriverInstance *kivdll_init(void *hostContext, int64_t hostHandle,
     }
 }
 
-KIVDLL_API void kivdll_release(DriverInstance *instance)
-{
-    delete instance;
-}
+KIVDLL_API void kivdll_release(DriverInstance *instance) { delete instance; }
 
-KIVDLL_API const char *const *kivdll_getModelList(void * /*unused*/)
-{
-    return pwc::modelList;
-}
+KIVDLL_API const char *const *kivdll_getModelList(void * /*unused*/) { return pwc::modelList; }
 
-KIVDLL_API const char *kivdll_getCapabilities(void * /*unused*/)
-{
-    return pwc::capabilitiesText;
-}
+KIVDLL_API const char *kivdll_getCapabilities(void * /*unused*/) { return pwc::capabilitiesText; }
 
 KIVDLL_API void *kivdll_getIcon(void * /*unused1*/, int32_t /*unused2*/, void * /*unused3*/)
 {
@@ -84,8 +75,7 @@ KIVDLL_API void kivdll_handleEvent(DriverInstance *instance, const char *eventNa
     }
 }
 
-KIVDLL_API int32_t kivdll_movePtz(DriverInstance *instance, int32_t pan, int32_t tilt,
-                                  int32_t zoom)
+KIVDLL_API int32_t kivdll_movePtz(DriverInstance *instance, int32_t pan, int32_t tilt, int32_t zoom)
 {
     if (instance == nullptr) {
         return 0;
