@@ -6,7 +6,7 @@ namespace pwc {
 
 void writeHeader(const DriverInstance &instance, char group, char *buffer)
 {
-    writeHeader(AddressField{{instance.addressChars[0], instance.addressChars[1]}}, group, buffer);
+    writeHeader(addressField(instance.address), group, buffer);
 }
 
 } // namespace pwc

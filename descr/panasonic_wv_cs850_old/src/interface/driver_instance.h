@@ -17,9 +17,6 @@ struct DriverInstance {
     int32_t address = 1;             // the camera's bus address
     bool menuOpen = false;           // the camera's on-screen menu is taken to be open
     bool refreshing = false;         // the motion routine runs for the refresh command
-    // The two address characters of every telegram header, worked out once
-    // when the address is set so that no telegram has to format it again.
-    char addressChars[2] = {'0', '1'};
     // The speed steps of lastPan and lastTilt. A stored stepped value steps
     // to itself, so the refresh takes these instead of searching again.
     int32_t lastPanStep = 0;
@@ -31,7 +28,7 @@ struct DriverInstance {
 
 namespace pwc {
 
-// Sets the bus address and the header characters and frames that go with it.
+// Sets the bus address and the telegram frames that go with it.
 void setAddress(DriverInstance &instance, int32_t address);
 
 // Hands one finished telegram to the host; nothing happens without a
