@@ -1,17 +1,10 @@
 #include "descriptor_report.h"
 
+#include "report_text.h"
 #include "telegram_output.h"
 
 namespace ptztools {
 namespace {
-
-std::string joined(const std::vector<std::string> &parts, const char *separator = ", ")
-{
-    std::string out;
-    for (const auto &p : parts)
-        out += (out.empty() ? "" : separator) + p;
-    return out;
-}
 
 std::string orUnknown(const std::string &s) { return s.empty() ? "(not given)" : s; }
 

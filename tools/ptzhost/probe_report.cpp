@@ -3,18 +3,11 @@
 #include <sstream>
 
 #include "driver_probe.h"
+#include "report_text.h"
 #include "telegram_output.h"
 
 namespace ptztools {
 namespace {
-
-std::string joined(const std::vector<std::string> &parts, const char *separator = ", ")
-{
-    std::string out;
-    for (const auto &p : parts)
-        out += (out.empty() ? "" : separator) + p;
-    return out;
-}
 
 nlohmann::json behaviourJson(const CommandBehaviour &b)
 {
