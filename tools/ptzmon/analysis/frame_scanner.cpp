@@ -1,0 +1,138 @@
+#include "frame_scanner.h"
+
+#include <cstring>
+
+#include "frame_grammar.h"
+
+namespace ptztools {
+namespace {
+
+using grammar::kAutomaton;
+
+struct CodeTables {
+    std::array<signed char, 256> pan{}, tilt{};
+    std::array<TelegramKind, 256> lens{};
+    std::array<std::uint8_t, 256> hex{};
+};
+
+constexpr CodeTables makeCodeTables()
+{
+    CodeTables t;
+    for (auto d : grammar::kDirections) {
+        t.pan[static_cast<unsigned char>(d.code)] = d.pan;
+        t.tilt[static_cast<unsigned char>(d.code)] = d.tilt;
+    }
+    for (auto l : grammar::kLensCodes)
+        t.lens[static_cast<unsigned char>(l.code)] = l.kind;
+    for (std::size_t i = 0; i < grammar::kHexDigits.size(); ++i)
+        t.hex[static_cast<unsigned char>(grammar::kHexDigits[i])] = static_cast<std::uint8_t>(i);
+    return t;
+}
+
+constexpr CodeTables kCodes = makeCodeTables();
+
+} // namespace
+
+void FrameScanner::reportJunk(ScanSink &sink)
+{
+    if (junkLength_ == 0)
+        return;
+    sink.junk({junkLength_, junkPrefix_, junkCause_, kept_});
+    junkLength_ = 0;
+    junkPrefix_ = 0;
+    junkCause_ = JunkCause::BetweenTelegrams;
+    kept_.clear();
+}
+
+void FrameScanner::telegramDone(std::uint8_t frameIndex, ScanSink &sink)
+{
+    const auto frame = static_cast<grammar::Frame>(frameIndex);
+    FrameFacts f;
+    f.bytes = std::string_view(frame_.data(), grammar::kPatterns[frameIndex].length);
+    f.code = frame_[grammar::kCodePosition];
+    const auto code = static_cast<unsigned char>(f.code);
+    switch (frame) {
+    case grammar::Frame::PanTilt:
+        f.kind = TelegramKind::PanTilt;
+        f.motion.panDirection = kCodes.pan[code];
+        f.motion.tiltDirection = kCodes.tilt[code];
+        f.motion.panStep = kCodes.hex[static_cast<unsigned char>(frame_[grammar::kPanDigit])];
+        f.motion.tiltStep = kCodes.hex[static_cast<unsigned char>(frame_[grammar::kTiltDigit])];
+        break;
+    case grammar::Frame::Lens:
+        f.kind = kCodes.lens[code];
+        break;
+    case grammar::Frame::Menu:
+        f.kind = TelegramKind::MenuKey;
+        break;
+    }
+    sink.telegram(f);
+}
+
+void FrameScanner::feed(std::string_view bytes, ScanSink &sink)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        if (state_ == grammar::kOutside) {
+            const auto *stx = static_cast<const unsigned char *>(
+                std::memchr(p, kStx, static_cast<std::size_t>(end - p)));
+            const auto *stop = stx != nullptr ? stx : end;
+            if (stop != p) {
+                junkLength_ += static_cast<std::size_t>(stop - p);
+                if (keepJunk_)
+                    kept_.append(reinterpret_cast<const char *>(p),
+                                 static_cast<std::size_t>(stop - p));
+            }
+            if (stx == nullptr)
+                return;
+            reportJunk(sink);
+            frame_[0] = kStx;
+            state_ = 1;
+            p = stx + 1;
+        }
+        while (p < end) {
+            const unsigned char c = *p++;
+            const std::uint8_t pos = kAutomaton.position[state_];
+            const std::uint8_t next = kAutomaton.next[state_][c];
+            frame_[pos] = static_cast<char>(c);
+            if (next < grammar::kDone) {
+                state_ = next;
+                continue;
+            }
+            if (next == grammar::kFault) {
+                if (c == static_cast<unsigned char>(kStx)) {
+                    // A new telegram begins before this one ended.
+                    sink.junk(
+                        {pos, pos, JunkCause::CutByStx,
+                         keepJunk_ ? std::string_view(frame_.data(), pos) : std::string_view()});
+                    frame_[0] = kStx;
+                    state_ = 1;
+                    continue;
+                }
+                junkLength_ = pos + 1u;
+                junkPrefix_ = pos;
+                junkCause_ = JunkCause::Broken;
+                if (keepJunk_)
+                    kept_.assign(frame_.data(), pos + 1u);
+            } else {
+                telegramDone(static_cast<std::uint8_t>(next - grammar::kDone), sink);
+            }
+            state_ = grammar::kOutside;
+            break;
+        }
+    }
+}
+
+void FrameScanner::flush(ScanSink &sink, JunkCause why)
+{
+    reportJunk(sink);
+    if (state_ == grammar::kOutside)
+        return;
+    const std::size_t held = kAutomaton.position[state_];
+    sink.junk(
+        {held, held, why, keepJunk_ ? std::string_view(frame_.data(), held) : std::string_view()});
+    state_ = grammar::kOutside;
+}
+
+} // namespace ptztools

@@ -1,0 +1,80 @@
+#include "line_summary.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "telegram_decoder.h"
+
+namespace ptztools {
+namespace {
+
+double milliseconds(Micros us) { return std::round(static_cast<double>(us) / 100.0) / 10.0; }
+
+std::optional<RenewalFigures> renewalFigures(std::vector<Micros> v)
+{
+    if (v.empty())
+        return std::nullopt;
+    auto middle = v.begin() + static_cast<std::ptrdiff_t>((v.size() - 1) / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    const Micros median = *middle;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return RenewalFigures{milliseconds(*lo), milliseconds(median), milliseconds(*hi)};
+}
+
+} // namespace
+
+double byteSeconds(const LineSettings &line)
+{
+    const int bits = 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
+    return static_cast<double>(bits) / line.baud;
+}
+
+Summary summarize(const LineAnalysis &analysis)
+{
+    const AnalysisSettings &settings = analysis.settings();
+    Summary s;
+    for (const CameraRow *r : analysis.cameras().rows()) {
+        CameraSummary c;
+        c.address = r->address;
+        c.field = r->field;
+        c.telegrams = r->telegrams;
+        c.kinds = r->kinds;
+        if (!r->lastMotion.empty()) {
+            const DecodedItem item = decodeOne(r->lastMotion);
+            if (const auto *t = std::get_if<Telegram>(&item))
+                c.lastMotion = t->meaning;
+        }
+        c.moving = r->moving();
+        c.renewal = renewalFigures(r->renewals);
+        c.renewals = r->renewals.size();
+        c.runaways = r->runaways;
+        if (settings.timed)
+            c.lastSeenSeconds = static_cast<double>(r->lastSeen) / kMicrosPerSecond;
+        s.cameras.push_back(std::move(c));
+    }
+    const LineFigures &f = analysis.figures();
+    LineSummary &l = s.line;
+    l.settings = formatLineSettings(settings.line);
+    l.bytes = f.bytes;
+    l.telegrams = f.telegrams;
+    l.malformedBytes = f.malformedBytes;
+    l.malformedRuns = f.malformedRuns;
+    l.noiseBytes = f.noiseBytes;
+    l.brokenFrames = f.brokenFrames;
+    l.framingErrors = f.framingErrors;
+    if (settings.timed && f.end > 0) {
+        const double seconds = static_cast<double>(f.end) / kMicrosPerSecond;
+        l.seconds = seconds;
+        l.bytesPerSecond = static_cast<double>(f.bytes) / seconds;
+        l.telegramsPerSecond = static_cast<double>(f.telegrams) / seconds;
+        l.occupancy = static_cast<double>(f.bytes) * byteSeconds(settings.line) / seconds;
+        l.busiestSecondOccupancy =
+            static_cast<double>(f.busiestSecondBytes) * byteSeconds(settings.line);
+        if (f.arrivals >= 2)
+            l.longestGapMs = milliseconds(f.longestGap);
+    }
+    s.hints = diagnose(s, settings);
+    return s;
+}
+
+} // namespace ptztools
