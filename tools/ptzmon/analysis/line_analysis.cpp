@@ -2,7 +2,8 @@
 
 namespace ptztools {
 
-LineAnalysis::LineAnalysis(const AnalysisSettings &settings, LineObserver *observer, bool keepJunk)
+LineAnalysis::LineAnalysis(const AnalysisSettings &settings, AnalysisObserver *observer,
+                           bool keepJunk)
     : settings_(settings), observer_(observer), scanner_(keepJunk),
       cameras_((settings.timerInterval + settings.margin).count() * kMicrosPerMs, settings.timed)
 {

@@ -27,14 +27,14 @@ struct AnalysisSettings {
 };
 
 // Told as the analysis goes, for the per-telegram report and the live table.
-class LineObserver {
+class AnalysisObserver {
 public:
     virtual void telegram(const FrameFacts &frame, Micros now) = 0;
     virtual void junk(const JunkFacts &junk, Micros now) = 0;
     virtual void runaway(const RunawayNotice &notice, Micros now) = 0;
 
 protected:
-    ~LineObserver() = default;
+    ~AnalysisObserver() = default;
 };
 
 // A telegram begun and then silent this long was cut off (a 26-byte telegram
@@ -44,7 +44,7 @@ inline constexpr Micros kQuietLine = 250 * kMicrosPerMs;
 class LineAnalysis final : private ScanSink {
 public:
     // observer may be null; keepJunk hands it the bytes of malformed runs.
-    explicit LineAnalysis(const AnalysisSettings &settings, LineObserver *observer = nullptr,
+    explicit LineAnalysis(const AnalysisSettings &settings, AnalysisObserver *observer = nullptr,
                           bool keepJunk = false);
 
     // Bytes that arrived at `now`.
@@ -68,7 +68,7 @@ private:
     void report(Micros now);
 
     AnalysisSettings settings_;
-    LineObserver *observer_;
+    AnalysisObserver *observer_;
     FrameScanner scanner_;
     CameraTable cameras_;
     LineFigures figures_;
