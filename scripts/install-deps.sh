@@ -13,7 +13,7 @@ packages=(
   # house style (scripts/check-style.sh)
   clang-format clang-tidy
   # tools: capabilities XML, command-line options, JSON output
-  libpugixml-dev libcli11-dev nlohmann-json3-dev
+  librapidxml-dev libcli11-dev nlohmann-json3-dev
   # ptzhost --interactive: the full screen, and the terminal its test types into
   libncurses-dev tmux
 )

@@ -1,8 +1,8 @@
 #include "capabilities.h"
 
 #include <charconv>
-#include <cstring>
-#include <pugixml.hpp>
+#include <rapidxml/rapidxml.hpp>
+#include <vector>
 
 namespace ptztools {
 namespace {
@@ -16,6 +16,26 @@ std::optional<int> readInt(std::string_view text)
     return value;
 }
 
+using Node = rapidxml::xml_node<char>;
+
+const Node *child(const Node *parent, const char *name)
+{
+    return parent == nullptr ? nullptr : parent->first_node(name);
+}
+
+// The text of an element (its first character data), empty when absent.
+std::string elementText(const Node *element)
+{
+    return element == nullptr ? std::string()
+                              : std::string(element->value(), element->value_size());
+}
+
+std::string attribute(const Node *element, const char *name)
+{
+    const auto *a = element == nullptr ? nullptr : element->first_attribute(name);
+    return a == nullptr ? std::string() : std::string(a->value(), a->value_size());
+}
+
 } // namespace
 
 Capabilities readCapabilities(const char *text)
@@ -26,32 +46,43 @@ Capabilities readCapabilities(const char *text)
         return caps;
     }
     caps.text = text;
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(caps.text.data(), caps.text.size());
-    if (!parsed) {
-        caps.problem = std::string("not well-formed XML: ") + parsed.description() + " at offset " +
-                       std::to_string(parsed.offset);
+    // The parser works in place on a terminated copy. Closing tags are
+    // checked against their opening tags, which the parser does not do by
+    // default.
+    std::vector<char> buffer(caps.text.begin(), caps.text.end());
+    buffer.push_back('\0');
+    rapidxml::xml_document<char> doc;
+    try {
+        doc.parse<rapidxml::parse_validate_closing_tags>(buffer.data());
+    } catch (const rapidxml::parse_error &e) {
+        caps.problem = std::string("not well-formed XML: ") + e.what() + " at offset " +
+                       std::to_string(e.where<char>() - buffer.data());
         return caps;
     }
-    pugi::xml_node root = doc.child("caps");
-    if (!root) {
+    if (doc.first_node() == nullptr) {
+        caps.problem = "not well-formed XML: no document element";
+        return caps;
+    }
+    const Node *root = doc.first_node("caps");
+    if (root == nullptr) {
         caps.problem = "no <caps> element";
         return caps;
     }
-    caps.presetRange = root.child("presetRange").text().get();
+    caps.presetRange = elementText(child(root, "presetRange"));
     if (auto dash = caps.presetRange.find('-'); dash != std::string::npos) {
         caps.presetFirst = readInt(std::string_view(caps.presetRange).substr(0, dash));
         caps.presetLast = readInt(std::string_view(caps.presetRange).substr(dash + 1));
     }
-    pugi::xml_node supports = root.child("supports");
-    caps.ptz = supports.attribute("ptz").value();
-    caps.focus = supports.attribute("focus").value();
-    for (pugi::xml_node p : root.children("parameter"))
-        caps.parameters.push_back({p.attribute("name").value(), p.text().get()});
-    pugi::xml_node line = root.child("interface");
-    caps.lineType = line.child("type").text().get();
-    caps.lineSettings = line.child("settings").text().get();
-    caps.timerIntervalMs = readInt(root.child("timerInterval").text().get());
+    const Node *supports = child(root, "supports");
+    caps.ptz = attribute(supports, "ptz");
+    caps.focus = attribute(supports, "focus");
+    for (const Node *p = root->first_node("parameter"); p != nullptr;
+         p = p->next_sibling("parameter"))
+        caps.parameters.push_back({attribute(p, "name"), elementText(p)});
+    const Node *line = child(root, "interface");
+    caps.lineType = elementText(child(line, "type"));
+    caps.lineSettings = elementText(child(line, "settings"));
+    caps.timerIntervalMs = readInt(elementText(child(root, "timerInterval")));
     return caps;
 }
 

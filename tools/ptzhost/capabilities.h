@@ -1,4 +1,5 @@
-// The capabilities text a driver hands out, read with an XML parser.
+// The capabilities text a driver hands out, read with an XML parser (rapidxml,
+// header-only, so that the Linux and the Windows builds read it alike).
 #pragma once
 
 #include <optional>

@@ -103,13 +103,38 @@ TEST(Capabilities, ReadsEveryFieldAndReportsBrokenText)
     };
     for (const Broken &b :
          {Broken{nullptr, "the driver gave no capabilities text"},
-          Broken{"", "not well-formed XML: No document element found"},
-          Broken{"<caps><presetRange>1-64</caps>", "not well-formed XML: Start-end tags mismatch"},
+          Broken{"", "not well-formed XML: no document element"},
+          Broken{"<caps><presetRange>1-64</caps>",
+                 "not well-formed XML: invalid closing tag name at offset 29"},
+          Broken{"<caps><timerInterval>1500", "not well-formed XML: unexpected end of data"},
           Broken{"<capabilities/>", "no <caps> element"}}) {
         Capabilities c = readCapabilities(b.text);
         EXPECT_FALSE(c.wellFormed());
         EXPECT_EQ(c.problem.rfind(b.problem, 0), 0u) << c.problem;
     }
+}
+
+TEST(Capabilities, TranslatesCharacterReferencesButNoDeclaredEntity)
+{
+    // A driver's text is read as it stands: the predefined and numeric
+    // references are text, an entity the document declares (here one that
+    // would read a file) is never expanded.
+    Capabilities caps = readCapabilities(
+        "<?xml version='1.0'?><!DOCTYPE caps [<!ENTITY x SYSTEM 'file:///etc/hostname'>]>"
+        "<caps><presetRange>&x;</presetRange><interface><type>RS&#52;22</type>"
+        "<settings>9600&#x2C;8N1</settings></interface>"
+        "<parameter name='a&amp;b'>&lt;1&gt;</parameter><parameter name='c'/></caps>");
+    ASSERT_TRUE(caps.wellFormed()) << caps.problem;
+    EXPECT_EQ(caps.presetRange, "&x;");
+    EXPECT_FALSE(caps.presetFirst);
+    EXPECT_EQ(caps.lineType, "RS422");
+    EXPECT_EQ(caps.lineSettings, "9600,8N1");
+    ASSERT_EQ(caps.parameters.size(), 2u);
+    EXPECT_EQ(caps.parameters[0].name, "a&b");
+    EXPECT_EQ(caps.parameters[0].defaultValue, "<1>");
+    EXPECT_EQ(caps.parameters[1].name, "c");
+    EXPECT_EQ(caps.parameters[1].defaultValue, "");
+    EXPECT_FALSE(caps.timerIntervalMs);
 }
 
 } // namespace
