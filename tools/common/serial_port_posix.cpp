@@ -2,6 +2,7 @@
 // with termios, used without blocking so that a dead line gives an error
 // instead of a hang.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "port_error.h"
 #include "posix_fd.h"
 #include "serial_port.h"
+#include "serial_port_list.h"
 
 namespace ptztools {
 namespace {
@@ -49,9 +51,13 @@ std::unique_ptr<SerialPort> openSerialPort(const std::string &path, const LineSe
     // O_NONBLOCK: opening must not wait for a modem's carrier.
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
-        throw PortError(path + ": cannot open: " + std::strerror(errno));
+        throwPortOpenError(path, errno, std::strerror(errno));
     if (::isatty(fd.get()) == 0)
         throw PortError(path + ": not a serial device or terminal");
+    // One program per line: a second writer would interleave its telegrams
+    // with ours. Held until the port is closed.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        throwPortOpenError(path, errno, std::strerror(errno));
     applyLineSettings(fd.get(), settings, path);
     ::tcflush(fd.get(), TCIOFLUSH);
     return std::make_unique<PosixSerialPort>(std::move(fd), path);

@@ -19,6 +19,7 @@
 #include "probe_report.h"
 #include "script_runner.h"
 #include "serial_port.h"
+#include "serial_port_list.h"
 #include "setup_error.h"
 #include "telegram_sinks.h"
 
@@ -60,6 +61,7 @@ Examples:
   wait 3200
   move 0 0 0' | ptzhost --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
   ptzhost describe libpanasonic_wv_cs850_old.so
+  ptzhost ports        # the serial ports --port can name
 
 Interactive mode (--interactive, or no SCRIPT with standard input a terminal):
   arrows pan/tilt (the same arrow again or space stops; combine for diagonals)
@@ -226,6 +228,9 @@ int main(int argc, char **argv)
         ->type_name("NAME");
     describeCommand->add_flag("--json", options.json, "print one JSON object per line");
     describeCommand->footer("Example:\n  ptzhost describe libpanasonic_wv_cs850_old.so");
+    CLI::App *portsCommand = app.add_subcommand(
+        "ports", "list the serial ports that --port can name, with the adapters' names");
+    portsCommand->add_flag("--json", options.json, "print one JSON object per line");
     app.require_subcommand(0, 1);
 
     try {
@@ -233,6 +238,12 @@ int main(int argc, char **argv)
     } catch (const CLI::ParseError &e) {
         int status = app.exit(e);
         return status == 0 ? 0 : kSetupFailed;
+    }
+    if (portsCommand->parsed()) {
+        const auto ports = ptztools::listSerialPorts();
+        std::cout << (options.json ? ptztools::formatPortListJson(ports)
+                                   : ptztools::formatPortList(ports));
+        return 0;
     }
     if (options.library.empty()) {
         std::cerr << "ptzhost: error: LIBRARY is required\nRun with --help for more information.\n";

@@ -20,6 +20,7 @@
 #include "posix_fd.h"
 #include "pseudo_terminal.h"
 #include "serial_port.h"
+#include "serial_port_list.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ constexpr const char *kExamples = R"(Examples:
   ptzmon --virtual --link /tmp/camera     # a virtual camera; a host opens /tmp/camera
   ptzmon --port /dev/ttyUSB0              # listen on a real line
   ptzmon recorded.bin                     # decode the bytes ptzhost --record wrote
+  ptzmon ports                            # the serial ports --port can name
   ptzhost --record >(ptzmon --json) lib.so script.ptz >/dev/null
 
 Ends at the end of input, or on Ctrl-C, with a summary.
@@ -84,11 +86,20 @@ int main(int argc, char **argv)
                            ->type_name("FILE");
     portOption->excludes(virtualOption)->excludes(fileOption);
     virtualOption->excludes(fileOption);
+    CLI::App *portsCommand = app.add_subcommand(
+        "ports", "list the serial ports that --port can name, with the adapters' names");
+    portsCommand->add_flag("--json", json, "print one JSON object per line");
+    app.require_subcommand(0, 1);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         int status = app.exit(e);
         return status == 0 ? 0 : kSetupFailed;
+    }
+    if (portsCommand->parsed()) {
+        const auto ports = ptztools::listSerialPorts();
+        std::cout << (json ? ptztools::formatPortListJson(ports) : ptztools::formatPortList(ports));
+        return 0;
     }
 
     try {

@@ -1,8 +1,10 @@
 // The two programs as a user runs them: exit status and messages for bad
 // libraries, scripts, ports and bytes; a record read back; and the virtual
 // camera driven by ptzhost over its pseudo-terminal.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,7 +96,9 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
         {host + " " + driver, "camera 1\nexec 102 65\n", 0, "exec 102 65 -> -2"},
         {host + " --port /dev/null " + driver, "", 2,
          "ptzhost: error: /dev/null: not a serial device or terminal"},
-        {host + " --port /nonexistent/tty " + driver, "", 2, "/nonexistent/tty: cannot open"},
+        {host + " --port /nonexistent/tty " + driver, "", 2, "/nonexistent/tty: no such port ("},
+        {monitor + " --port /nonexistent/tty", "", 2, "/nonexistent/tty: no such port ("},
+        {host + " ports --bogus", "", 2, "--bogus"},
         {host + " " + FAKE_BROKEN_CAPS, "camera 1\nevent OK\n", 0,
          "capabilities: not well-formed XML"},
         {host + " --port /dev/null " + FAKE_BROKEN_CAPS, "", 2,
@@ -127,6 +131,45 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
         EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos) << r.out << r.err;
         if (c.status == 2) {
             EXPECT_NE(r.err, "") << "a set-up error is told on standard error";
+        }
+    }
+}
+
+TEST_F(Cli, APortAnotherProgramHoldsIsBusy)
+{
+    // The other program: this test, holding a terminal's lock as a second
+    // ptzhost would.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    for (const std::string &command :
+         {host + " --port " + terminal + " " + driver, monitor + " --port " + terminal}) {
+        Outcome r = run(command, "camera 1\nmove 1201 0 0\n");
+        EXPECT_EQ(r.status, 2) << command;
+        EXPECT_NE(r.err.find(terminal + ": busy, another program has it open ("), std::string::npos)
+            << r.err;
+    }
+    ::close(held);
+    Outcome freed = run(host + " --port " + terminal + " " + driver, "camera 1\nevent OK\n");
+    EXPECT_EQ(freed.status, 0) << freed.err;
+    ::close(master);
+}
+
+TEST_F(Cli, BothToolsListThePortsAsJsonLines)
+{
+    for (const std::string &command : {host + " ports --json", monitor + " ports --json"}) {
+        Outcome r = run(command);
+        ASSERT_EQ(r.status, 0) << command << r.err;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            auto j = nlohmann::json::parse(line);
+            EXPECT_EQ(j["event"], "port");
+            EXPECT_TRUE(j["port"].is_string());
         }
     }
 }

@@ -150,7 +150,8 @@ struct BadPortCase {
 TEST(SerialPort, UnusablePortsGiveOneClearError)
 {
     const std::vector<BadPortCase> cases{
-        {"/nonexistent/ttyS9", "/nonexistent/ttyS9: cannot open: No such file or directory"},
+        // Followed by this machine's ports.
+        {"/nonexistent/ttyS9", "/nonexistent/ttyS9: no such port ("},
         {"/dev/null", "/dev/null: not a serial device or terminal"},
     };
     for (const auto &c : cases) {
@@ -158,7 +159,7 @@ TEST(SerialPort, UnusablePortsGiveOneClearError)
             openSerialPort(c.path, kCameraLine);
             ADD_FAILURE() << c.path << " opened";
         } catch (const PortError &e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }
 }
