@@ -12,8 +12,8 @@ packages=(
   clang libclang-rt-14-dev valgrind
   # house style (scripts/check-style.sh)
   clang-format clang-tidy
-  # tools: capabilities XML, command-line options, JSON output
-  librapidxml-dev libcli11-dev nlohmann-json3-dev
+  # tools: capabilities XML, command-line options, JSON output, event loop (Boost.Asio)
+  librapidxml-dev libcli11-dev nlohmann-json3-dev libboost-dev
   # ptzhost --interactive: the full screen, and the terminal its test types into
   libncurses-dev tmux
 )

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "port_entry_printer.h"
 #include "serial_port_list.h"
 
 namespace ptztools {
