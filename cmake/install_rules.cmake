@@ -4,7 +4,8 @@
 # pkg-config file next to the library.
 #
 # Components:
-#   Runtime        the library itself (.so.MAJOR.MINOR.PATCH and .so.MAJOR, or the DLL)
+#   Runtime        the library itself (.so.MAJOR.MINOR.PATCH and .so.MAJOR, or the DLL
+#                  without its debug information, which goes to debug/)
 #   Headers        the host header and the generated version header
 #   Development    the .so link, the import library, the CMake package, the .pc file
 #   Documentation  LICENSE, README.md and CHANGELOG.md in the doc directory
@@ -26,6 +27,10 @@ install(TARGETS panasonic_wv_cs850_old
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
 )
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/debug_info_apart.cmake)
+  pwc_install_debug_info_apart($<TARGET_FILE_NAME:panasonic_wv_cs850_old>)
+endif()
 install(FILES
     ${pwc_driver_dir}/include/panasonic_wv_cs850_old.h
     ${PROJECT_BINARY_DIR}/descr/panasonic_wv_cs850_old/include/panasonic_wv_cs850_old_version.h

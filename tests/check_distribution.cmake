@@ -1,10 +1,13 @@
 # cmake -DCPACK_CONFIG=<build>/CPackConfig.cmake -DWORK_DIR=<dir> -DARCHIVE=<file name>
-#       -DTOP=<top directory> -DREADME=<README.md> -DLIBRARY=<built library> -P check_distribution.cmake
+#       -DTOP=<top directory> -DREADME=<README.md> -DLIBRARY=<built library>
+#       -DOBJCOPY=<objcopy> -DOBJDUMP=<objdump> -P check_distribution.cmake
 #
 # Makes the distribution archive with CPack and checks that it holds exactly
 # the files that README.md lists in its "Windows distribution zip" layout
-# block, under one top directory, and that its library is the one just built.
-foreach(variable CPACK_CONFIG WORK_DIR ARCHIVE TOP README LIBRARY)
+# block, under one top directory, and that its library is the one just built,
+# with its debug information in a file of its own.
+cmake_minimum_required(VERSION 3.25)
+foreach(variable CPACK_CONFIG WORK_DIR ARCHIVE TOP README LIBRARY OBJCOPY OBJDUMP)
   if(NOT ${variable})
     message(FATAL_ERROR "${variable} is not set")
   endif()
@@ -89,18 +92,59 @@ if(NOT promised STREQUAL held)
     "${ARCHIVE} does not hold what README.md says.\nREADME:\n  ${promised_text}\narchive:\n  ${held_text}")
 endif()
 
-# The library in the archive is the one just built.
+# The library in the archive is the one just built, without its debug
+# information: the same code (its .text section), no .debug_ section, and a
+# link to its debug file, which the archive holds outside bin/.
 file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${WORK_DIR}/unpacked")
 get_filename_component(library_name "${LIBRARY}" NAME)
-list(FILTER held INCLUDE REGEX "(^|/)${library_name}$")
-if(NOT held)
-  message(FATAL_ERROR "${ARCHIVE} holds no ${library_name}")
+set(libraries "${held}")
+list(FILTER libraries INCLUDE REGEX "^bin/${library_name}$")
+if(NOT libraries)
+  message(FATAL_ERROR "${ARCHIVE} holds no bin/${library_name}")
 endif()
+set(shipped "${WORK_DIR}/unpacked/${TOP}/bin/${library_name}")
+set(debug_file "${WORK_DIR}/unpacked/${TOP}/debug/${library_name}.debug")
+foreach(pair "${LIBRARY}|built" "${shipped}|shipped")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 binary)
+  list(GET pair 1 kind)
+  execute_process(
+    COMMAND "${OBJCOPY}" -O binary --only-section=.text "${binary}" "${WORK_DIR}/${kind}.text"
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK_DIR}/unpacked/${TOP}/${held}" "${LIBRARY}"
+  COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK_DIR}/built.text" "${WORK_DIR}/shipped.text"
   RESULT_VARIABLE differs
 )
 if(differs)
   message(FATAL_ERROR "${ARCHIVE} holds a ${library_name} other than the one built")
 endif()
-message(STATUS "${ARCHIVE} holds what README.md says")
+function(section_names binary out)
+  execute_process(COMMAND "${OBJDUMP}" -h "${binary}" OUTPUT_VARIABLE headers
+    COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "\n +[0-9]+ +[^ ]+" lines "${headers}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^\n +[0-9]+ +" "" name "${line}")
+    list(APPEND names "${name}")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+section_names("${shipped}" shipped_sections)
+section_names("${LIBRARY}" built_sections)
+set(debug_sections "${shipped_sections}")
+list(FILTER debug_sections INCLUDE REGEX "^\\.debug")
+if(debug_sections)
+  message(FATAL_ERROR "bin/${library_name} in ${ARCHIVE} has debug sections: ${debug_sections}")
+endif()
+if(NOT ".gnu_debuglink" IN_LIST shipped_sections)
+  message(FATAL_ERROR "bin/${library_name} in ${ARCHIVE} does not name its debug file")
+endif()
+if(NOT EXISTS "${debug_file}")
+  message(FATAL_ERROR "${ARCHIVE} holds no debug/${library_name}.debug")
+endif()
+section_names("${debug_file}" debug_file_sections)
+if(NOT ".debug_info" IN_LIST debug_file_sections OR NOT ".debug_info" IN_LIST built_sections)
+  message(FATAL_ERROR "debug/${library_name}.debug holds no .debug_info")
+endif()
+message(STATUS "${ARCHIVE} holds what README.md says, its DLL without debug sections")

@@ -12,5 +12,7 @@ add_test(NAME package.distribution_zip
     -DTOP=${pwc_distribution_name}
     -DREADME=${PROJECT_SOURCE_DIR}/README.md
     -DLIBRARY=$<TARGET_FILE:panasonic_wv_cs850_old>
+    -DOBJCOPY=${CMAKE_OBJCOPY}
+    -DOBJDUMP=${CMAKE_OBJDUMP}
     -P ${CMAKE_CURRENT_LIST_DIR}/check_distribution.cmake
 )
