@@ -31,6 +31,11 @@ double byteSeconds(const LineSettings &line)
 
 Summary summarize(const LineAnalysis &analysis)
 {
+    return summarize(analysis, analysis.figures().end);
+}
+
+Summary summarize(const LineAnalysis &analysis, Micros end)
+{
     const AnalysisSettings &settings = analysis.settings();
     Summary s;
     for (const CameraRow *r : analysis.cameras().rows()) {
@@ -62,8 +67,8 @@ Summary summarize(const LineAnalysis &analysis)
     l.noiseBytes = f.noiseBytes;
     l.brokenFrames = f.brokenFrames;
     l.framingErrors = f.framingErrors;
-    if (settings.timed && f.end > 0) {
-        const double seconds = static_cast<double>(f.end) / kMicrosPerSecond;
+    if (settings.timed && end > 0) {
+        const double seconds = static_cast<double>(end) / kMicrosPerSecond;
         l.seconds = seconds;
         l.bytesPerSecond = static_cast<double>(f.bytes) / seconds;
         l.telegramsPerSecond = static_cast<double>(f.telegrams) / seconds;

@@ -51,7 +51,10 @@ struct Summary {
 // parity bit, stop bits (1.04 ms at 9600 8N1).
 double byteSeconds(const LineSettings &line);
 
+// At the end of listening.
 Summary summarize(const LineAnalysis &analysis);
+// While listening, as of `now` (the live table).
+Summary summarize(const LineAnalysis &analysis, Micros now);
 
 // Likely causes, each from a measured pattern (the summary's hints).
 std::vector<std::string> diagnose(const Summary &summary, const AnalysisSettings &settings);

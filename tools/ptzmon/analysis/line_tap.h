@@ -1,0 +1,41 @@
+// Where the line's bytes enter the analysis: the marks of a terminal that
+// marks receive errors come off, every byte goes into the capture with its
+// time, and into the analysis. What is left for the telegram report is the
+// bytes as received, an errored byte as the value it came with.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "capture_writer.h"
+#include "line_analysis.h"
+#include "marked_bytes.h"
+
+namespace ptztools {
+
+class LineTap final : private MarkedSink {
+public:
+    // capture may be null. marked: the bytes come from a terminal that marks
+    // receive errors (PARMRK).
+    LineTap(LineAnalysis &analysis, CaptureWriter *capture, bool marked);
+
+    // Bytes read at `now`; gives the bytes for the telegram report.
+    std::string_view received(std::string_view bytes, Micros now);
+    void tick(Micros now) { analysis_.tick(now); }
+    // Listening ended; gives what the marks held back for the telegram
+    // report. Throws CaptureError when the capture cannot be completed.
+    std::string_view finish(Micros now);
+
+private:
+    void clean(std::string_view bytes) override;
+    void marked(char byte) override;
+
+    LineAnalysis &analysis_;
+    CaptureWriter *capture_;
+    bool marked_;
+    MarkedByteParser parser_;
+    Micros now_ = 0;
+    std::string unmarked_;
+};
+
+} // namespace ptztools

@@ -1,0 +1,96 @@
+// What the tap heard live, marked bytes included, goes into the capture; the
+// capture played back gives the same summary. The live table is redrawn at
+// most once a second.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "capture_replay.h"
+#include "line_bytes.h"
+#include "line_summary.h"
+#include "line_tap.h"
+#include "live_table.h"
+
+namespace ptztools {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+constexpr Micros ms = kMicrosPerMs;
+
+TEST(LineTap, TheReplayOfACaptureGivesTheLiveSummary)
+{
+    char pattern[] = "/tmp/ptz_tap_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    const std::string capturePath = (dir / "line.cap").string();
+    AnalysisSettings settings;
+    settings.expectAddress = 5;
+    const std::string pan = testing::panTilt("05", 'C', '6', '0');
+    const std::string zoom = testing::lens("07", '8');
+
+    LineAnalysis live(settings);
+    std::string report;
+    {
+        CaptureWriter capture(capturePath, settings.line, "2026-12-23T08:00:00Z");
+        LineTap tap(live, &capture, true);
+        // Reads as a marking terminal gives them: a true 0xFF doubled, an
+        // errored byte marked, a mark cut between two reads.
+        const std::vector<std::pair<Micros, std::string>> reads{
+            {0, pan},
+            {40 * ms, zoom.substr(0, 5) + "\xff\x00"s},
+            {41 * ms, "Q"s + zoom},
+            {1500 * ms, pan + "\xff\xff"s},
+            {3000 * ms, pan},
+        };
+        for (const auto &[at, bytes] : reads) {
+            report += tap.received(bytes, at);
+            tap.tick(at + 100 * ms);
+        }
+        report += tap.finish(9000 * ms);
+    }
+    EXPECT_EQ(report, pan + zoom.substr(0, 5) + "Q" + zoom + pan + "\xff" + pan)
+        << "the report sees the bytes as they came, marks taken off";
+    EXPECT_EQ(live.figures().framingErrors, 1u);
+    const auto liveSummary = summaryJson(summarize(live));
+    EXPECT_EQ(liveSummary["summary"]["line"]["framing_errors"], 1);
+    EXPECT_EQ(liveSummary["summary"]["cameras"][1]["runaways"], 1) << "camera 07's zoom";
+
+    CaptureReader capture(capturePath);
+    LineAnalysis replayed(settings);
+    std::string replayReport;
+    std::vector<Micros> waited;
+    const Micros end = replayCapture(capture, replayed,
+                                     {[&](Micros t) {
+                                          waited.push_back(t);
+                                          return true;
+                                      },
+                                      [&](std::string_view b, Micros) { replayReport += b; }});
+    EXPECT_EQ(end, 9000 * ms);
+    EXPECT_EQ(summaryJson(summarize(replayed)), liveSummary);
+    EXPECT_EQ(replayReport, report);
+    EXPECT_EQ(waited.front(), 0);
+    EXPECT_EQ(waited.back(), 9000 * ms);
+    fs::remove_all(dir);
+}
+
+TEST(LiveTable, RedrawsAtMostOnceASecond)
+{
+    AnalysisSettings settings;
+    LineAnalysis analysis(settings);
+    std::vector<std::string> screens;
+    LiveTable table([&](const std::string &text) { screens.push_back(text); });
+    const LiveTable::Wall start{};
+    for (int tenth : {0, 5, 9, 10, 12, 19, 25, 40})
+        table.update(analysis, tenth * 100 * ms, start + std::chrono::milliseconds(tenth * 100));
+    EXPECT_EQ(table.drawings(), 4u) << "at 0, 1.0, 2.5 and 4.0 s";
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back().substr(0, 6), "\x1b[H\x1b[J");
+    EXPECT_NE(screens.back().find("summary: 4.0 s at 9600,8N1"), std::string::npos)
+        << screens.back();
+}
+
+} // namespace
+} // namespace ptztools
