@@ -18,6 +18,8 @@ packages=(
   librapidxml-dev libcli11-dev nlohmann-json3-dev libboost-dev
   # ptzhost --interactive: the full screen, and the terminal its test types into
   libncurses-dev tmux
+  # ptzhost --interactive --joystick: game controllers and joysticks
+  libsdl2-dev
 )
 # The Windows DLL: MinGW-w64 cross compiler (with objdump and windres), and
 # Wine to run the Windows test suite, which runs x86-64 programs only on an
