@@ -60,7 +60,7 @@ public:
 };
 
 // The controllers of this system: SDL's game-controller and joystick input
-// on Linux. `index` picks the controller by its place among those connected
+// on Linux, XInput on Windows. `index` picks the controller by its place among those connected
 // (0 the first); without one the first is used. None need be connected yet:
 // one plugged in later is picked up, as is one plugged in again. Throws
 // SetupError when the system's controller input cannot start.
