@@ -15,6 +15,7 @@
 #include "controller_input.h"
 #include "driver_probe.h"
 #include "joystick_controller.h"
+#include "joystick_view.h"
 #include "linked_driver.h"
 
 namespace ptztools {
@@ -414,6 +415,29 @@ TEST_F(JoystickPad, BackStepsToTheNextCameraStoppingThisOne)
     EXPECT_EQ(rig.poll(600ms), Sent{"AD01;GCF:202136E:20220F0"});
     // A stop the host asks for (keyboard menu, camera switch) is at once.
     EXPECT_EQ(rig.halt(610ms), Sent{kStop});
+}
+
+TEST_F(JoystickPad, TheScreenShowsTheStickAndItsStep)
+{
+    Rig rig;
+    rig.poll(0ms);
+    EXPECT_EQ(joystickHeading(rig.controller()),
+              "no controller connected: plug one in, it is picked up");
+    EXPECT_EQ(joystickMotionText(rig.controller()), "");
+    VirtualPad pad;
+    rig.poll(100ms);
+    EXPECT_EQ(joystickHeading(rig.controller()), "Virtual Controller");
+    pad.stick(-0.5, -0.05);
+    pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1.0);
+    rig.poll(150ms);
+    EXPECT_EQ(joystickMotionText(rig.controller()),
+              "pan -0.50 step 7 left   tilt -0.05 stop   zoom out");
+    pad.stick(0.0, 1.0);
+    pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0.0);
+    pad.button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    rig.poll(200ms);
+    EXPECT_EQ(joystickMotionText(rig.controller()),
+              "pan +0.00 stop   tilt +1.00 step 15 up   focus far");
 }
 
 // A joystick SDL knows as no game controller: axes 0 and 1, buttons by
