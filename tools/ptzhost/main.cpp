@@ -9,16 +9,20 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "asio.h"
 #include "descriptor_report.h"
 #include "driver_library.h"
 #include "host_report.h"
 #include "host_session.h"
 #include "interactive_host.h"
 #include "line_settings.h"
+#include "open_transport.h"
+#include "output.h"
 #include "port_error.h"
+#include "port_spec.h"
 #include "probe_report.h"
+#include "renderer.h"
 #include "script_runner.h"
-#include "serial_port.h"
 #include "serial_port_list.h"
 #include "setup_error.h"
 #include "telegram_sinks.h"
@@ -99,7 +103,9 @@ struct Options {
 int describe(const Options &options)
 {
     ptztools::DriverLibrary driver(options.library);
-    ptztools::HostReport report(std::cout, options.json);
+    ptztools::FileOutput out(stdout, "standard output");
+    auto renderer = ptztools::makeRenderer(options.json, out);
+    ptztools::HostReport report(*renderer);
     report.note(options.json ? "describe " + options.library : "driver " + options.library);
     ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
     ptztools::reportProbes(driver.api(), caps, report, options.extraEvents);
@@ -112,7 +118,12 @@ int runSession(const Options &options)
     // The full screen is the interactive mode's report; what the set-up
     // says is not printed under it.
     std::ostringstream setupNotes;
-    ptztools::HostReport report(options.interactive ? setupNotes : std::cout, options.json);
+    ptztools::StreamOutput notesOutput(setupNotes);
+    ptztools::FileOutput standardOutput(stdout, "standard output");
+    auto renderer = ptztools::makeRenderer(
+        options.json,
+        options.interactive ? static_cast<ptztools::Output &>(notesOutput) : standardOutput);
+    ptztools::HostReport report(*renderer);
     ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
 
     int refreshMs = options.refreshMs;
@@ -124,14 +135,15 @@ int runSession(const Options &options)
                     std::to_string(refreshMs) + " ms");
     }
 
+    ptztools::asio::io_context io;
     std::vector<std::unique_ptr<ptztools::TelegramSink>> sinks;
     if (!options.port.empty()) {
         if (!caps.wellFormed() || caps.lineSettings.empty())
             throw ptztools::SetupError("cannot open " + options.port +
                                        ": the capabilities give no line settings");
         auto settings = ptztools::parseLineSettings(caps.lineSettings);
-        sinks.push_back(
-            std::make_unique<ptztools::PortSink>(ptztools::openSerialPort(options.port, settings)));
+        sinks.push_back(std::make_unique<ptztools::PortSink>(
+            ptztools::openTransport(io, ptztools::parsePortSpec(options.port), settings)));
         report.note("port " + options.port + " open at " + ptztools::formatLineSettings(settings) +
                     " (" + (caps.lineType.empty() ? "line" : caps.lineType) + ")");
     }

@@ -11,8 +11,9 @@
 #include "host_session.h"
 #include "linked_driver.h"
 #include "port_error.h"
+#include "renderer.h"
 #include "script_runner.h"
-#include "telegram_output.h"
+#include "telegram_meaning.h"
 
 namespace ptztools {
 namespace {
@@ -71,7 +72,9 @@ TEST(HostSession, RefreshesAMotionInProgressEveryIntervalAndNeverWhileIdle)
         FakeClock clock;
         Recorder recorder;
         std::ostringstream ignored;
-        HostReport report(ignored, false);
+        StreamOutput output(ignored);
+        TextRenderer renderer(output);
+        HostReport report(renderer);
         {
             HostSession session(linkedDriver(), clock, kInterval, recorder);
             std::istringstream script(c.script);
@@ -166,7 +169,9 @@ TEST(HostSession, AnInterruptEndsTheWaitAndTheScriptAndStopsTheMovingCameras)
     InterruptedClock clock(stop);
     Recorder recorder;
     std::ostringstream ignored;
-    HostReport report(ignored, false);
+    StreamOutput output(ignored);
+    TextRenderer renderer(output);
+    HostReport report(renderer);
     HostSession session(linkedDriver(), clock, kInterval, recorder);
     session.setInterrupt(&stop);
     std::istringstream script("camera 1\nmove 0 0 5\ncamera 2\nmove 1201 0 0\ncamera 3\n"
@@ -264,7 +269,9 @@ TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
                                "event OK press\n";            // fine
     FakeClock clock;
     std::ostringstream out;
-    HostReport report(out, true);
+    StreamOutput output(out);
+    JsonRenderer renderer(output);
+    HostReport report(renderer);
     HostSession session(linkedDriver(), clock, kInterval, report);
     std::istringstream in(script);
     EXPECT_EQ(runScript(in, session, report), 10);

@@ -1,25 +1,24 @@
-// The host writes through the port layer onto a real pseudo-terminal, the
-// virtual camera reads the other end: bytes and meanings must survive, and
-// the terminal must carry the camera's line settings.
+// The host writes through the transport onto a real pseudo-terminal, the
+// virtual camera reads the other end on the loop: bytes and meanings must
+// survive, and the terminal must carry the camera's line settings.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "asio.h"
 #include "fake_clock.h"
 #include "host_session.h"
 #include "line_monitor.h"
 #include "linked_driver.h"
 #include "port_error.h"
+#include "posix_fd.h"
 #include "pseudo_terminal.h"
-#include "serial_port.h"
+#include "serial_transport.h"
 #include "telegram_sinks.h"
 
 namespace ptztools {
@@ -37,27 +36,39 @@ public:
     std::string sent;
 };
 
-// Reads what has arrived, until `expected` bytes are in or the line stays
-// silent for a while.
-std::string readArrived(ByteSource &source, std::size_t expected)
+// Runs the loop until `expected` bytes have come from the source, or for
+// at most a few seconds.
+std::string readArrived(asio::io_context &io, ByteStream &source, std::size_t expected)
 {
     std::string got;
-    char buffer[256];
-    while (got.size() < expected) {
-        ReadResult r = source.read(buffer, sizeof buffer, 2000);
-        if (r.status != ReadResult::Status::Data)
-            break;
-        got.append(buffer, r.count);
-    }
+    bool ended = false;
+    source.start({[&](std::string_view bytes) { got += bytes; },
+                  [&](const std::optional<std::string> &) { ended = true; }});
+    io.restart();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < expected && !ended && std::chrono::steady_clock::now() < deadline)
+        io.run_for(std::chrono::milliseconds(50));
+    source.stop();
     return got;
 }
 
+class Meanings final : public LineObserver {
+public:
+    void telegram(const Telegram &t, MonitorTime) override
+    {
+        seen.push_back(t.address + " " + t.meaning);
+    }
+    void malformed(const Malformed &, MonitorTime) override { seen.emplace_back("malformed"); }
+    std::vector<std::string> seen;
+};
+
 TEST(PtyEndToEnd, TheVirtualCameraUnderstandsWhatTheHostAskedFor)
 {
-    PseudoTerminal camera(kCameraLine);
+    asio::io_context io;
+    PseudoTerminal camera(io, kCameraLine);
     FakeClock clock;
     Recorder recorder;
-    PortSink port(openSerialPort(camera.terminalPath(), kCameraLine));
+    PortSink port(std::make_unique<SerialTransport>(io, camera.terminalPath(), kCameraLine));
     {
         HostSession session(linkedDriver(), clock, std::chrono::milliseconds(1500), recorder);
         session.addSink(port);
@@ -74,41 +85,33 @@ TEST(PtyEndToEnd, TheVirtualCameraUnderstandsWhatTheHostAskedFor)
         session.execute(19, 0);
         session.execute(102, 65);
     }
-    std::string arrived = readArrived(camera, recorder.sent.size());
+    std::string arrived = readArrived(io, camera, recorder.sent.size());
     EXPECT_EQ(arrived, recorder.sent);
 
-    std::ostringstream out;
-    LineMonitor monitor(out, true, std::chrono::milliseconds(1500), {});
+    LineMonitor monitor;
+    Meanings meanings;
+    monitor.addObserver(meanings);
     monitor.received(arrived, {});
     monitor.finish({});
-    std::vector<std::string> understood;
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) {
-        auto j = nlohmann::json::parse(line);
-        if (j["event"] == "telegram")
-            understood.push_back(j["address"].get<std::string>() + " " +
-                                 j["meaning"].get<std::string>());
-        if (j["event"] == "malformed")
-            understood.push_back("malformed");
-    }
-    EXPECT_EQ(understood, (std::vector<std::string>{
-                              "01 menu open",
-                              "01 menu key SOUTH",
-                              "01 menu close",
-                              "12 pan left step 15, tilt up step 5",
-                              "12 pan left step 15, tilt up step 5", // the refresh
-                              "12 pan/tilt stop",
-                              "12 zoom out",
-                              "12 zoom/focus stop",
-                              "12 focus near",
-                              "12 zoom/focus stop",
-                          }));
+    EXPECT_EQ(meanings.seen, (std::vector<std::string>{
+                                 "01 menu open",
+                                 "01 menu key SOUTH",
+                                 "01 menu close",
+                                 "12 pan left step 15, tilt up step 5",
+                                 "12 pan left step 15, tilt up step 5", // the refresh
+                                 "12 pan/tilt stop",
+                                 "12 zoom out",
+                                 "12 zoom/focus stop",
+                                 "12 focus near",
+                                 "12 zoom/focus stop",
+                             }));
 }
 
 TEST(PtyEndToEnd, TheHostPortCarriesTheCameraLineSettings)
 {
-    PseudoTerminal camera(parseLineSettings("19200,8N2")); // something else first
-    auto port = openSerialPort(camera.terminalPath(), kCameraLine);
+    asio::io_context io;
+    PseudoTerminal camera(io, parseLineSettings("19200,8N2")); // something else first
+    SerialTransport port(io, camera.terminalPath(), kCameraLine);
     UniqueFd probe(::open(camera.terminalPath().c_str(), O_RDWR | O_NOCTTY));
     ASSERT_GE(probe.get(), 0);
     termios tio{};
@@ -121,14 +124,16 @@ TEST(PtyEndToEnd, TheHostPortCarriesTheCameraLineSettings)
     EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
     EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    EXPECT_EQ(camera.settings(), kCameraLine);
 }
 
 TEST(PtyEndToEnd, ALineNobodyReadsGivesAnErrorNotAHang)
 {
-    PseudoTerminal camera(kCameraLine); // never read
+    asio::io_context io;
+    PseudoTerminal camera(io, kCameraLine); // never read
     FakeClock clock;
     Recorder recorder;
-    PortSink port(openSerialPort(camera.terminalPath(), kCameraLine));
+    PortSink port(std::make_unique<SerialTransport>(io, camera.terminalPath(), kCameraLine));
     HostSession session(linkedDriver(), clock, std::chrono::milliseconds(1500), recorder);
     session.addSink(port);
     session.selectCamera(1);
@@ -147,16 +152,17 @@ struct BadPortCase {
     std::string message;
 };
 
-TEST(SerialPort, UnusablePortsGiveOneClearError)
+TEST(SerialTransport, UnusablePortsGiveOneClearError)
 {
     const std::vector<BadPortCase> cases{
         // Followed by this machine's ports.
         {"/nonexistent/ttyS9", "/nonexistent/ttyS9: no such port ("},
         {"/dev/null", "/dev/null: not a serial device or terminal"},
     };
+    asio::io_context io;
     for (const auto &c : cases) {
         try {
-            openSerialPort(c.path, kCameraLine);
+            SerialTransport port(io, c.path, kCameraLine);
             ADD_FAILURE() << c.path << " opened";
         } catch (const PortError &e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();

@@ -1,0 +1,36 @@
+// The one signal mechanism of the tools. The signals that end a program
+// from outside (POSIX: SIGINT from Ctrl-C, SIGTERM, SIGHUP when the terminal
+// closes, SIGQUIT) are taken on the event loop, never inside a signal
+// handler, and handed to the tool's stop policy; SIGPIPE is ignored, so that
+// an output whose reader went away fails its write instead of ending the
+// process with a camera still moving. POSIX: exit_signals_posix.cpp.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "asio.h"
+
+namespace ptztools {
+
+class ExitSignals {
+public:
+    // Catches the signals from now on; `arrived` is called on the loop with
+    // the signal's number, once for each signal that comes. Throws
+    // SetupError.
+    ExitSignals(asio::io_context &io, std::function<void(int signal)> arrived);
+    ~ExitSignals();
+    ExitSignals(const ExitSignals &) = delete;
+    ExitSignals &operator=(const ExitSignals &) = delete;
+
+    // No more signals are handed on, and the loop no longer waits for one;
+    // they stay caught (and ignored) until this object goes, so that none
+    // ends the process half-way through a stop.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ptztools

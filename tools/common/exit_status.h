@@ -1,0 +1,11 @@
+// The exit statuses of the tools.
+#pragma once
+
+namespace ptztools {
+
+inline constexpr int kStatusDone = 0;
+inline constexpr int kStatusBadLines = 1;     // ptzhost: script lines that failed
+inline constexpr int kStatusFailed = 2;       // usage, set-up, port or output failure
+inline constexpr int kStatusSignalBase = 128; // + the signal's number
+
+} // namespace ptztools

@@ -1,0 +1,138 @@
+#include "monitor_report.h"
+
+#include "byte_text.h"
+#include "telegram_output.h"
+#include "time_text.h"
+
+namespace ptztools {
+namespace {
+
+std::string listed(const std::set<int> &steps)
+{
+    std::string out;
+    for (int s : steps)
+        out += (out.empty() ? "" : ", ") + std::to_string(s);
+    return out.empty() ? "none" : out;
+}
+
+std::string renewedText(const CameraState &s, MonitorTime now)
+{
+    if (!s.motionRenewed)
+        return "";
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *s.motionRenewed).count();
+    return ", motion renewed " + std::to_string(ms) + " ms ago";
+}
+
+} // namespace
+
+MonitorReport::MonitorReport(Renderer &renderer, std::chrono::milliseconds timerInterval,
+                             MonitorTime start)
+    : renderer_(renderer), start_(start), model_(timerInterval)
+{
+}
+
+long long MonitorReport::millis(MonitorTime now) const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+}
+
+void MonitorReport::announceVirtualCamera(const std::string &where, const std::string &link,
+                                          const LineSettings &settings)
+{
+    renderer_.item({{"event", "virtual"},
+                    {"path", where},
+                    {"link", link},
+                    {"line", formatLineSettings(settings)}},
+                   "virtual camera on " + where + (link.empty() ? "" : " (link " + link + ")") +
+                       ", line " + formatLineSettings(settings) + "\n");
+}
+
+void MonitorReport::telegram(const Telegram &t, MonitorTime now)
+{
+    std::vector<CameraFlag> flags = model_.receive(t, now);
+    const CameraState &state = model_.cameras().at(t.address);
+    nlohmann::json j = telegramFields(t);
+    j["event"] = "telegram";
+    j["time_ms"] = millis(now);
+    j["state"] = describeState(state);
+    renderer_.item(j, "rx " + secondsText(now - start_, 8) + "  cam " + t.address + "  " +
+                          std::string(kindName(t.kind)) + "  " + std::to_string(t.bytes.size()) +
+                          " bytes  " + printableText(t.bytes) + "  " + t.meaning + "\n    camera " +
+                          t.address + " now: " + describeState(state) + renewedText(state, now) +
+                          "\n");
+    show(flags, now);
+    // A telegram that renews a motion may follow a long silence: look again.
+    show(model_.check(now), now);
+}
+
+void MonitorReport::malformed(const Malformed &m, MonitorTime now)
+{
+    ++malformedRuns_;
+    malformedBytes_ += m.bytes.size();
+    nlohmann::json j = telegramFields(m);
+    j["event"] = "malformed";
+    j["time_ms"] = millis(now);
+    renderer_.item(j, "rx " + secondsText(now - start_, 8) + "  MALFORMED " +
+                          std::to_string(m.bytes.size()) + " bytes: " + m.reason + "\n    hex " +
+                          hexText(m.bytes) + "  " + printableText(m.bytes) + "\n");
+}
+
+void MonitorReport::tick(MonitorTime now) { show(model_.check(now), now); }
+
+void MonitorReport::lineNote(const std::string &message, MonitorTime now)
+{
+    renderer_.item({{"event", "line"}, {"time_ms", millis(now)}, {"message", message}},
+                   "-- " + secondsText(now - start_, 8) + "  " + message + "\n");
+}
+
+void MonitorReport::show(const std::vector<CameraFlag> &flags, MonitorTime now)
+{
+    for (const CameraFlag &f : flags)
+        renderer_.item({{"event", "flag"},
+                        {"time_ms", millis(now)},
+                        {"address", f.address},
+                        {"message", f.message}},
+                       "!! " + secondsText(now - start_, 8) + "  cam " + f.address + ": " +
+                           f.message + "\n");
+}
+
+void MonitorReport::finish(MonitorTime now)
+{
+    show(model_.check(now), now);
+    summary();
+}
+
+void MonitorReport::summary()
+{
+    nlohmann::json j{{"event", "summary"},
+                     {"malformed_runs", malformedRuns_},
+                     {"malformed_bytes", malformedBytes_}};
+    j["cameras"] = nlohmann::json::object();
+    std::string text = "summary:\n";
+    if (model_.cameras().empty())
+        text += "  no telegrams\n";
+    for (const auto &[address, cam] : model_.cameras()) {
+        nlohmann::json c;
+        int total = 0;
+        std::string kinds;
+        for (const auto &[kind, count] : cam.telegrams) {
+            c["telegrams"][kindName(kind)] = count;
+            total += count;
+            kinds += (kinds.empty() ? "" : ", ") + std::string(kindName(kind)) + " " +
+                     std::to_string(count);
+        }
+        c["pan_steps"] = cam.panSteps;
+        c["tilt_steps"] = cam.tiltSteps;
+        j["cameras"][address] = c;
+        text += "  cam " + address + ": " + std::to_string(total) + " telegram" +
+                (total == 1 ? "" : "s") + " (" + kinds + ")\n" +
+                "          pan steps received: " + listed(cam.panSteps) +
+                "; tilt steps received: " + listed(cam.tiltSteps) + "\n";
+    }
+    text += "  malformed: " + std::to_string(malformedBytes_) + " byte" +
+            (malformedBytes_ == 1 ? "" : "s") + " in " + std::to_string(malformedRuns_) + " run" +
+            (malformedRuns_ == 1 ? "" : "s") + "\n";
+    renderer_.item(j, text);
+}
+
+} // namespace ptztools

@@ -1,0 +1,73 @@
+// Where a report goes: standard output, a file, a string in a test. A
+// failed write (a full disk, a closed pipe, a reader gone) is kept with the
+// system's reason and told once to whoever listens; later writes are
+// dropped, so that a broken report never holds up the line.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace ptztools {
+
+class Output {
+public:
+    explicit Output(std::string name) : name_(std::move(name)) {}
+    virtual ~Output() = default;
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    // Writes all of the text and flushes it. False once the output has
+    // failed.
+    bool write(std::string_view text);
+    bool failed() const { return failure_.has_value(); }
+    // "standard output: cannot write: No space left on device".
+    const std::optional<std::string> &failure() const { return failure_; }
+    const std::string &name() const { return name_; }
+    // Called once, at the first failure, with its message.
+    void onFailure(std::function<void(const std::string &message)> listener)
+    {
+        listener_ = std::move(listener);
+    }
+
+protected:
+    // Writes and flushes; the system's reason when that failed.
+    virtual std::optional<std::string> put(std::string_view text) = 0;
+
+private:
+    std::string name_;
+    std::optional<std::string> failure_;
+    std::function<void(const std::string &)> listener_;
+};
+
+// A C stream: standard output or error. Not closed.
+class FileOutput final : public Output {
+public:
+    FileOutput(std::FILE *file, std::string name) : Output(std::move(name)), file_(file) {}
+
+protected:
+    std::optional<std::string> put(std::string_view text) override;
+
+private:
+    std::FILE *file_;
+};
+
+// A C++ stream, as the tests use.
+class StreamOutput final : public Output {
+public:
+    explicit StreamOutput(std::ostream &out, std::string name = "output")
+        : Output(std::move(name)), out_(out)
+    {
+    }
+
+protected:
+    std::optional<std::string> put(std::string_view text) override;
+
+private:
+    std::ostream &out_;
+};
+
+} // namespace ptztools

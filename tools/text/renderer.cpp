@@ -1,0 +1,18 @@
+#include "renderer.h"
+
+namespace ptztools {
+
+void JsonRenderer::jsonOnly(const nlohmann::json &fields)
+{
+    // Bytes from the line need not be UTF-8; replace rather than throw.
+    out_.write(fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+}
+
+std::unique_ptr<Renderer> makeRenderer(bool json, Output &out)
+{
+    if (json)
+        return std::make_unique<JsonRenderer>(out);
+    return std::make_unique<TextRenderer>(out);
+}
+
+} // namespace ptztools

@@ -1,0 +1,17 @@
+// How both tools show a telegram as JSON fields for scripts (and, through
+// telegram_meaning.h, in words for people).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "telegram_decoder.h"
+#include "telegram_meaning.h"
+
+namespace ptztools {
+
+// length, hex, text (the printable form) and, for a telegram, kind, address
+// and meaning; for malformed bytes, malformed: REASON.
+nlohmann::json telegramFields(const DecodedItem &item);
+
+} // namespace ptztools

@@ -1,0 +1,31 @@
+// What the transports need of the platform beyond Boost.Asio: writes that
+// give up after a while instead of hanging on a dead line, and waiting for a
+// serial line's output to leave. POSIX: posix/native_io_posix.cpp.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "asio.h"
+
+namespace ptztools {
+
+inline constexpr std::chrono::milliseconds kWriteTimeout{2000};
+
+// Write every byte; throws PortError naming `what` when the device fails or
+// takes nothing for `timeout`.
+void writeAllWithin(asio::serial_port &port, std::string_view bytes,
+                    std::chrono::milliseconds timeout, const std::string &what);
+void writeAllWithin(asio::ip::tcp::socket &socket, std::string_view bytes,
+                    std::chrono::milliseconds timeout, const std::string &what);
+
+// Waits until what was written has left the serial device. Throws PortError.
+void drainOutput(asio::serial_port &port, const std::string &what);
+// Keeps every other program off the device while it is open; throws
+// PortError (naming the ports there are) when another has it.
+void lockExclusively(asio::serial_port &port, const std::string &what);
+// Throws away what the device holds in either direction (just opened).
+void discardBuffers(asio::serial_port &port);
+
+} // namespace ptztools

@@ -1,0 +1,52 @@
+// A serial device server's port reached by telnet with the COM-port-control
+// option (RFC 2217): the line settings are set on the server's port before
+// the first telegram, the server's option negotiation is answered, and line
+// data is framed as telnet requires.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "asio.h"
+#include "line_settings.h"
+#include "rfc2217_codec.h"
+#include "stream_guard.h"
+#include "transport.h"
+
+namespace ptztools {
+
+inline constexpr std::chrono::milliseconds kNegotiationTimeout{5000};
+
+class Rfc2217Transport final : public Transport {
+public:
+    // Takes a connected socket; negotiates until the server has confirmed
+    // every line setting, running the loop until then (before the loop runs
+    // anything else). Throws PortError naming `name` when the server
+    // refuses the option, sets other settings or does not answer in time.
+    Rfc2217Transport(asio::io_context &io, asio::ip::tcp::socket socket, std::string name,
+                     const LineSettings &settings,
+                     std::chrono::milliseconds timeout = kNegotiationTimeout);
+
+    const std::string &name() const override { return name_; }
+    void start(Handlers handlers) override;
+    void stop() override;
+    void write(std::string_view bytes) override;
+
+private:
+    void negotiate(const LineSettings &settings, std::chrono::milliseconds timeout);
+    void readMore();
+    void writeRaw(std::string_view bytes);
+
+    asio::io_context &io_;
+    asio::ip::tcp::socket socket_;
+    std::string name_;
+    telnet::ComPortClient client_;
+    Handlers handlers_;
+    std::string early_; // line data that came during the negotiation
+    std::array<char, 1024> buffer_{};
+    StreamGuard guard_;
+};
+
+} // namespace ptztools

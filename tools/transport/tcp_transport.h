@@ -1,0 +1,49 @@
+// Raw TCP to a serial device server in TCP-server mode: the bytes on the
+// connection are exactly those of the line.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "asio.h"
+#include "stream_guard.h"
+#include "transport.h"
+
+namespace ptztools {
+
+inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
+
+// Resolves and connects within the timeout, running the loop until then
+// (call it before the loop runs anything else). Throws PortError naming
+// `what`.
+asio::ip::tcp::socket connectTcp(asio::io_context &io, const std::string &host, std::uint16_t port,
+                                 const std::string &what,
+                                 std::chrono::milliseconds timeout = kConnectTimeout);
+
+// A connected TCP socket as a transport: raw TCP out, and, for a listening
+// virtual camera, a connection it accepted.
+class TcpTransport final : public Transport {
+public:
+    TcpTransport(asio::ip::tcp::socket socket, std::string name);
+
+    const std::string &name() const override { return name_; }
+    void start(Handlers handlers) override;
+    void stop() override;
+    void write(std::string_view bytes) override;
+
+    asio::ip::tcp::socket &socket() { return socket_; }
+
+private:
+    void readMore();
+
+    asio::ip::tcp::socket socket_;
+    std::string name_;
+    Handlers handlers_;
+    std::array<char, 1024> buffer_{};
+    StreamGuard guard_;
+};
+
+} // namespace ptztools
