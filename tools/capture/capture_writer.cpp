@@ -4,8 +4,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "capture_format.h"
-
 namespace ptztools {
 
 CaptureWriter::CaptureWriter(const std::string &path, const LineSettings &line,
@@ -15,9 +13,7 @@ CaptureWriter::CaptureWriter(const std::string &path, const LineSettings &line,
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr)
         throw CaptureError(path + ": cannot create the capture: " + std::strerror(errno));
-    put(capture::kMark);
-    put("line=" + formatLineSettings(line) + " started=" + started + "\n");
-    flush();
+    put(CaptureEncoder::header(line, started));
 }
 
 CaptureWriter::~CaptureWriter()
@@ -26,65 +22,36 @@ CaptureWriter::~CaptureWriter()
         std::fclose(file_);
 }
 
+// Each record reaches the file at once: the capture of a process that is
+// killed keeps what it heard.
 void CaptureWriter::put(std::string_view bytes)
 {
     if (file_ == nullptr)
         throw CaptureError(path_ + ": the capture is closed");
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        std::fflush(file_) != 0)
         throw CaptureError(path_ + ": cannot write the capture: " + std::strerror(errno));
-}
-
-void CaptureWriter::flush()
-{
-    // Each record reaches the file at once: a capture of a process that is
-    // killed keeps what it heard.
-    if (std::fflush(file_) != 0)
-        throw CaptureError(path_ + ": cannot write the capture: " + std::strerror(errno));
-}
-
-void CaptureWriter::number(std::uint64_t n)
-{
-    char bytes[10];
-    std::size_t count = 0;
-    do {
-        char b = static_cast<char>(n & 0x7F);
-        n >>= 7;
-        if (n != 0)
-            b = static_cast<char>(b | 0x80);
-        bytes[count++] = b;
-    } while (n != 0);
-    put(std::string_view(bytes, count));
-}
-
-void CaptureWriter::record(char type, std::int64_t micros)
-{
-    const std::int64_t delta = micros > last_ ? micros - last_ : 0;
-    last_ += delta;
-    put(std::string_view(&type, 1));
-    number(static_cast<std::uint64_t>(delta));
 }
 
 void CaptureWriter::data(std::string_view bytes, std::int64_t micros)
 {
-    if (bytes.empty())
-        return;
-    record(capture::kData, micros);
-    number(bytes.size());
-    put(bytes);
-    flush();
+    record_.clear();
+    encoder_.data(bytes, micros, record_);
+    put(record_);
 }
 
 void CaptureWriter::marked(char byte, std::int64_t micros)
 {
-    record(capture::kMarked, micros);
-    put(std::string_view(&byte, 1));
-    flush();
+    record_.clear();
+    encoder_.marked(byte, micros, record_);
+    put(record_);
 }
 
 void CaptureWriter::end(std::int64_t micros)
 {
-    record(capture::kEnd, micros);
-    flush();
+    record_.clear();
+    encoder_.end(micros, record_);
+    put(record_);
     std::FILE *f = file_;
     file_ = nullptr;
     if (std::fclose(f) != 0)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture_encoder.h"
 #include "line_settings.h"
 
 namespace ptztools {
@@ -34,14 +35,12 @@ public:
     const std::string &path() const { return path_; }
 
 private:
-    void record(char type, std::int64_t micros);
     void put(std::string_view bytes);
-    void number(std::uint64_t n);
-    void flush();
 
     std::string path_;
     std::FILE *file_ = nullptr;
-    std::int64_t last_ = 0;
+    CaptureEncoder encoder_;
+    std::string record_;
 };
 
 // Now in UTC, as the header's `started` wants it.
