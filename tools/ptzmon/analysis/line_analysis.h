@@ -17,8 +17,11 @@
 namespace ptztools {
 
 struct AnalysisSettings {
+    // A motion whose next telegram comes later than the host's timer
+    // interval plus the margin ran away. The margin is one interval unless
+    // told otherwise: one refresh lost is one too many.
     std::chrono::milliseconds timerInterval{1500};
-    std::chrono::milliseconds margin{750};
+    std::chrono::milliseconds margin{1500};
     std::optional<int> expectAddress;
     LineSettings line;
     // Whether the bytes carry their arrival times (a live line, a capture),

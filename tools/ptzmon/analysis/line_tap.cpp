@@ -7,19 +7,30 @@ LineTap::LineTap(LineAnalysis &analysis, CaptureWriter *capture, bool marked)
 {
 }
 
+template <typename Write> void LineTap::capture(Write write)
+{
+    if (capture_ == nullptr)
+        return;
+    try {
+        write(*capture_);
+    } catch (const CaptureError &e) {
+        // A capture that fails ends there; the analysis goes on.
+        captureFailure_ = e.what();
+        capture_ = nullptr;
+    }
+}
+
 void LineTap::clean(std::string_view bytes)
 {
-    if (capture_ != nullptr)
-        capture_->data(bytes, now_);
     analysis_.arrived(bytes, now_);
+    capture([&](CaptureWriter &c) { c.data(bytes, now_); });
     unmarked_ += bytes;
 }
 
 void LineTap::marked(char byte)
 {
-    if (capture_ != nullptr)
-        capture_->marked(byte, now_);
     analysis_.markedByte(byte, now_);
+    capture([&](CaptureWriter &c) { c.marked(byte, now_); });
     unmarked_ += byte;
 }
 
@@ -27,9 +38,8 @@ std::string_view LineTap::received(std::string_view bytes, Micros now)
 {
     now_ = now;
     if (!marked_) {
-        if (capture_ != nullptr)
-            capture_->data(bytes, now);
         analysis_.arrived(bytes, now);
+        capture([&](CaptureWriter &c) { c.data(bytes, now); });
         return bytes;
     }
     unmarked_.clear();
@@ -44,8 +54,7 @@ std::string_view LineTap::finish(Micros now)
     if (marked_)
         parser_.flush(*this);
     analysis_.finish(now);
-    if (capture_ != nullptr)
-        capture_->end(now);
+    capture([&](CaptureWriter &c) { c.end(now); });
     return unmarked_;
 }
 

@@ -4,6 +4,7 @@
 // bytes as received, an errored byte as the value it came with.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,17 @@ public:
     std::string_view received(std::string_view bytes, Micros now);
     void tick(Micros now) { analysis_.tick(now); }
     // Listening ended; gives what the marks held back for the telegram
-    // report. Throws CaptureError when the capture cannot be completed.
+    // report.
     std::string_view finish(Micros now);
+
+    // Why the capture stopped (a full disk, ...): it ends at the first
+    // failure, the analysis goes on.
+    const std::optional<std::string> &captureFailure() const { return captureFailure_; }
 
 private:
     void clean(std::string_view bytes) override;
     void marked(char byte) override;
+    template <typename Write> void capture(Write write);
 
     LineAnalysis &analysis_;
     CaptureWriter *capture_;
@@ -36,6 +42,7 @@ private:
     MarkedByteParser parser_;
     Micros now_ = 0;
     std::string unmarked_;
+    std::optional<std::string> captureFailure_;
 };
 
 } // namespace ptztools

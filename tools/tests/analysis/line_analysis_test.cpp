@@ -29,7 +29,7 @@ AnalysisSettings settings(std::optional<int> expect = std::nullopt)
 {
     AnalysisSettings s;
     s.expectAddress = expect;
-    return s; // 1500 ms timer interval, 750 ms margin, 9600 8N1, timed
+    return s; // 1500 ms timer interval, 1500 ms margin, 9600 8N1, timed
 }
 
 Summary analyse(const std::vector<Arrival> &stream, Micros end, const AnalysisSettings &s,
@@ -190,10 +190,10 @@ TEST(LineAnalysis, EachPatternGivesItsHint)
          std::nullopt,
          {"2 telegrams broken off or interleaved with another: likely two hosts"}},
         {"late renewals",
-         {{0, pan}, {3000 * ms, pan}, {6000 * ms, panTilt("03", '4', '0', '0')}},
-         7000 * ms,
+         {{0, pan}, {3000 * ms, pan}, {6001 * ms, pan}, {9300 * ms, panTilt("03", '4', '0', '0')}},
+         9500 * ms,
          std::nullopt,
-         {"camera 03: 2 motions renewed late, past the 1500 ms timer interval + 750 ms"}},
+         {"camera 03: 2 motions renewed late, past the 1500 ms timer interval + 1500 ms"}},
         {"saturated",
          everySecond(saturating, 10),
          10000 * ms,
