@@ -8,7 +8,19 @@
 #include <iostream>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "analysis_stage.h"
 #include "asio.h"
+#include "baud_scan.h"
+#include "capture_format.h"
+#include "capture_reader.h"
+#include "capture_writer.h"
 #include "exit_signals.h"
 #include "exit_status.h"
 #include "input_stream.h"
@@ -22,7 +34,10 @@
 #include "port_spec.h"
 #include "pseudo_terminal.h"
 #include "renderer.h"
+#include "replay_run.h"
 #include "serial_port_list.h"
+#include "serial_scan_port.h"
+#include "serial_transport.h"
 #include "setup_error.h"
 #include "tcp_listener.h"
 
@@ -38,7 +53,11 @@ constexpr const char *kExamples = R"(Examples:
   ptzmon --virtual --listen tcp:127.0.0.1:4001   # a virtual camera behind a TCP port
   ptzmon --port /dev/ttyUSB0              # listen on a real line
   ptzmon --port tcp:192.168.1.20:4001     # a line behind a serial device server
-  ptzmon recorded.bin                     # decode the bytes ptzhost --record wrote
+  ptzmon recorded.bin                     # decode a file of raw line bytes, or a capture
+  ptzmon --summary --expect-address 5 --port /dev/ttyUSB0   # why does camera 5 not move?
+  ptzmon --port /dev/ttyUSB0 --capture line.cap             # keep every byte with its time
+  ptzmon --replay line.cap --speed 10     # play a capture back, ten times as fast
+  ptzmon --baud-scan --port /dev/ttyUSB0  # which line settings give clean telegrams?
   ptzmon ports                            # the serial ports --port can name
   ptzhost --record >(ptzmon --json) lib.so script.ptz >/dev/null
 
@@ -46,8 +65,9 @@ Ports: a device path, tcp:HOST:PORT (raw TCP) or rfc2217:HOST:PORT (telnet
 with RFC 2217 com port control; the line settings are set on the server).
 Ends at the end of input, or on Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, with a
 summary.
-Exit status: 0 end of input, 2 usage, set-up, port or output failure (a lost
-connection included), 128 + N after signal N.)";
+Exit status: 0 end of input, 1 --baud-scan found no clean setting, 2 usage,
+set-up, port or output failure (a lost connection included), 128 + N after
+signal N.)";
 
 int fail(const std::string &message)
 {
@@ -83,30 +103,152 @@ private:
 };
 
 struct Options {
-    std::string port, link, listen, file, line = kCameraLine;
-    bool virtualCamera = false, json = false, allowRemote = false;
+    std::string port, link, listen, file, line = kCameraLine, capture, replay;
+    bool virtualCamera = false, json = false, allowRemote = false, summary = false,
+         baudScan = false;
     int timerMs = 1500;
+    std::optional<int> expectAddress;
+    double speed = 1.0;
+    bool speedGiven = false;
+    int dwellMs = 3000;
 };
+
+constexpr int kStatusNoCleanSetting = 1;
+
+// Whether `path` (or standard input) is a file of bytes at rest, which
+// carry no arrival times, rather than a pipe or a device that is live.
+bool atRest(const std::string &path)
+{
+    struct stat st {};
+    const int r =
+        path.empty() || path == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
+    return r == 0 && S_ISREG(st.st_mode);
+}
+
+bool isCapture(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string start(capture::kMark.size(), '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    return in && capture::looksLikeCapture(start);
+}
+
+int baudScan(const Options &o)
+{
+    asio::io_context io;
+    int signal = 0;
+    ExitSignals signals(io, [&](int number) {
+        if (signal == 0)
+            signal = number;
+    });
+    FileOutput out(stdout, "standard output");
+    auto renderer = makeRenderer(o.json, out);
+    SerialScanPort port(io, o.port, [&] { return signal != 0 || out.failed(); });
+    renderer->textOnly("baud scan of " + o.port + ", " + std::to_string(o.dwellMs) +
+                       " ms each setting:\n");
+    const auto results =
+        ptztools::baudScan(port, std::chrono::milliseconds(o.dwellMs), [&](const ScanResult &r) {
+            if (signal != 0)
+                return;
+            renderer->item(
+                {{"event", "baud_scan"},
+                 {"line", formatLineSettings(r.line)},
+                 {"error", r.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.error)},
+                 {"bytes", r.bytes},
+                 {"telegrams", r.telegrams},
+                 {"malformed_bytes", r.malformedBytes},
+                 {"framing_errors", r.framingErrors},
+                 {"clean", r.clean()}},
+                scanLine(r) + "\n");
+        });
+    signals.stop();
+    std::ostringstream text;
+    writeScanText(text, results);
+    renderer->item(scanJson(results), text.str());
+    if (out.failed())
+        return fail(*out.failure());
+    if (signal != 0)
+        return kStatusSignalBase + signal;
+    return bestSetting(results) ? kStatusDone : kStatusNoCleanSetting;
+}
 
 int run(const Options &o)
 {
+    if (o.baudScan)
+        return baudScan(o);
     asio::io_context io;
-    const LineSettings settings = parseLineSettings(o.line);
+    // A capture given as FILE is replayed at once, as a raw file is read.
+    const std::string replay = !o.replay.empty()                                       ? o.replay
+                               : !o.file.empty() && o.file != "-" && isCapture(o.file) ? o.file
+                                                                                       : "";
+    std::optional<CaptureReader> capture;
+    if (!replay.empty())
+        capture.emplace(replay);
+    const LineSettings settings = capture ? capture->line() : parseLineSettings(o.line);
     FileOutput out(stdout, "standard output");
-    MonitorRun *running = nullptr;
+    std::function<void(const std::string &)> failRun;
     out.onFailure([&](const std::string &message) {
-        if (running != nullptr)
-            asio::post(io, [running, message] { running->fail(message); });
+        if (failRun)
+            asio::post(io, [&failRun, message] { failRun(message); });
     });
     auto renderer = makeRenderer(o.json, out);
-    MonitorReport report(*renderer, std::chrono::milliseconds(o.timerMs),
-                         std::chrono::steady_clock::now());
+    const MonitorTime start = std::chrono::steady_clock::now();
+    MonitorReport report(*renderer, std::chrono::milliseconds(o.timerMs), start);
     LineMonitor monitor;
-    monitor.addObserver(report);
+    if (!o.summary)
+        monitor.addObserver(report);
+
+    std::unique_ptr<CaptureWriter> captureWriter;
+    if (!o.capture.empty())
+        captureWriter = std::make_unique<CaptureWriter>(o.capture, settings, utcNow());
+    AnalysisStage::Options analysis;
+    analysis.settings.timerInterval = std::chrono::milliseconds(o.timerMs);
+    analysis.settings.margin = std::chrono::milliseconds(o.timerMs);
+    analysis.settings.expectAddress = o.expectAddress;
+    analysis.settings.line = settings;
+    analysis.settings.timed =
+        capture.has_value() || !o.port.empty() || o.virtualCamera || !atRest(o.file);
+    analysis.liveTable = o.summary && !o.json && ::isatty(STDOUT_FILENO) != 0;
+    analysis.capture = captureWriter.get();
+    std::unique_ptr<SerialTransport> serial;
+    if (!o.port.empty()) {
+        const PortSpec spec = parsePortSpec(o.port);
+        if (spec.kind == PortSpec::Kind::Device) {
+            // A real serial line: ask it to mark framing and parity errors.
+            serial = std::make_unique<SerialTransport>(io, spec.path, settings);
+            serial->markReceiveErrors();
+            analysis.marked = true;
+        }
+    }
+    AnalysisStage stage(*renderer, analysis, start);
+    monitor.addObserver(stage);
+
+    if (capture) {
+        ReplayRun replayRun(io, *capture, o.speedGiven || !o.replay.empty() ? o.speed : 0.0, stage,
+                            monitor, !o.summary, start);
+        failRun = [&replayRun](const std::string &message) { replayRun.fail(message); };
+        int signal = 0;
+        ExitSignals signals(io, [&](int number) {
+            if (signal == 0)
+                signal = number;
+            replayRun.requestStop();
+        });
+        replayRun.onEnded([&signals] { signals.stop(); });
+        replayRun.start();
+        io.run();
+        signals.stop();
+        if (replayRun.failure())
+            return fail(*replayRun.failure());
+        if (out.failed())
+            return fail(*out.failure());
+        return signal != 0 ? kStatusSignalBase + signal : kStatusDone;
+    }
 
     std::unique_ptr<ByteStream> source;
     std::unique_ptr<TerminalLink> link;
-    if (!o.port.empty()) {
+    if (serial) {
+        source = std::move(serial);
+    } else if (!o.port.empty()) {
         source = openTransport(io, parsePortSpec(o.port), settings);
     } else if (o.virtualCamera && !o.listen.empty()) {
         const PortSpec where = parseListenSpec(o.listen);
@@ -131,7 +273,8 @@ int run(const Options &o)
         source = openInputStream(io, o.file.empty() ? "-" : o.file);
     }
 
-    MonitorRun monitorRun(io, *source, monitor);
+    const auto tapped = stage.tapped(*source, !o.summary);
+    MonitorRun monitorRun(io, *tapped, monitor);
     int signal = 0;
     ExitSignals signals(io, [&](int number) {
         if (signal == 0)
@@ -139,7 +282,7 @@ int run(const Options &o)
         monitorRun.requestStop();
     });
     monitorRun.onEnded([&signals] { signals.stop(); });
-    running = &monitorRun;
+    failRun = [&monitorRun](const std::string &message) { monitorRun.fail(message); };
     monitorRun.start();
     if (out.failed()) // already while setting up
         monitorRun.fail(*out.failure());
@@ -149,6 +292,8 @@ int run(const Options &o)
         return fail(*monitorRun.failure());
     if (out.failed())
         return fail(*out.failure());
+    if (stage.captureFailure())
+        return fail(*stage.captureFailure());
     return signal != 0 ? kStatusSignalBase + signal : kStatusDone;
 }
 
@@ -183,17 +328,55 @@ int main(int argc, char **argv)
         ->type_name("SETTINGS")
         ->capture_default_str();
     app.add_option("--timer-ms", o.timerMs,
-                   "the host's timer interval; a motion not renewed within twice it is flagged")
+                   "the host's timer interval; a motion not renewed within twice it ran away")
         ->type_name("MS")
         ->capture_default_str()
         ->check(CLI::Range(1, 3600000).description("a whole number of milliseconds, 1 to 3600000"));
-    app.add_flag("--json", o.json, "print one JSON object per line");
-    auto *fileOption =
-        app.add_option("FILE", o.file, "raw bytes to decode (default: standard input)")
+    app.add_flag("--json", o.json,
+                 "print one JSON object per line; the last is the summary, {\"summary\": ...}");
+    auto *summaryFlag = app.add_flag(
+        "--summary", o.summary,
+        "print only the table of cameras, the line figures and the hints, no line per telegram "
+        "(on a terminal: the table kept on the screen, redrawn once a second)");
+    app.add_option("--expect-address", o.expectAddress,
+                   "the camera's bus address: telegrams for others give a hint")
+        ->type_name("N")
+        ->check(CLI::Range(0, 99).description("a bus address, 0 to 99"));
+    auto *captureOption =
+        app.add_option("--capture", o.capture,
+                       "also write every byte heard, with its arrival time, to FILE")
             ->type_name("FILE");
+    auto *replayOption =
+        app.add_option("--replay", o.replay,
+                       "play back a capture (--capture, ptzhost --record) through the analysis")
+            ->type_name("FILE");
+    app.add_option("--speed", o.speed, "with --replay: X times as fast as recorded; 0: at once")
+        ->type_name("X")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 1e6).description("a speed factor, 0 to 1000000"));
+    auto *scanFlag = app.add_flag("--baud-scan", o.baudScan,
+                                  "with --port: listen at 2400 to 38400 baud with 8N1, 8E1 and 8O1 "
+                                  "and tell which setting gives clean telegrams");
+    app.add_option("--dwell-ms", o.dwellMs, "with --baud-scan: how long to listen at each setting")
+        ->type_name("MS")
+        ->capture_default_str()
+        ->check(
+            CLI::Range(100, 600000).description("a whole number of milliseconds, 100 to 600000"))
+        ->needs(scanFlag);
+    auto *fileOption = app.add_option("FILE", o.file,
+                                      "raw bytes to decode, or a capture (default: standard input)")
+                           ->type_name("FILE");
     portOption->excludes(virtualOption)->excludes(fileOption);
     virtualOption->excludes(fileOption);
     linkOption->excludes(listenOption);
+    replayOption->excludes(portOption)
+        ->excludes(virtualOption)
+        ->excludes(fileOption)
+        ->excludes(captureOption);
+    scanFlag->needs(portOption)
+        ->excludes(summaryFlag)
+        ->excludes(captureOption)
+        ->excludes(replayOption);
     CLI::App *portsCommand = app.add_subcommand(
         "ports", "list the serial ports that --port can name, with the adapters' names");
     portsCommand->add_flag("--json", o.json, "print one JSON object per line");
@@ -204,6 +387,7 @@ int main(int argc, char **argv)
         int status = app.exit(e);
         return status == 0 ? kStatusDone : kStatusFailed;
     }
+    o.speedGiven = app.count("--speed") > 0;
     if (portsCommand->parsed()) {
         const auto ports = ptztools::listSerialPorts();
         std::cout << (o.json ? ptztools::formatPortListJson(ports)

@@ -2,6 +2,7 @@
 // address, kind and code, with its meaning in words.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@ namespace ptztools {
 
 inline constexpr char kStx = 0x02;
 inline constexpr char kEtx = 0x03;
+
+// At 9600 baud a 26-byte telegram takes 27 ms; a gap this long inside one
+// means it was cut off.
+inline constexpr std::chrono::milliseconds kQuietLine{250};
 
 enum class TelegramKind { PanTilt, Zoom, Focus, ZoomFocusStop, MenuKey };
 

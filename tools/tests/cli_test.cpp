@@ -186,15 +186,17 @@ TEST_F(Cli, RandomBytesGiveMalformedReportsAndNoCrash)
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::size_t malformed = 0;
-    std::string last;
+    nlohmann::json last;
     for (std::string line; std::getline(lines, line);) {
         auto j = nlohmann::json::parse(line); // every line is one JSON object
-        if (j["event"] == "malformed")
+        if (j.value("event", "") == "malformed")
             malformed += j["length"].get<std::size_t>();
-        last = j["event"];
+        last = j;
     }
-    EXPECT_EQ(last, "summary");
     EXPECT_GT(malformed, 19000u);
+    ASSERT_TRUE(last.contains("summary")) << "the last line is the summary";
+    EXPECT_EQ(last["summary"]["line"]["malformed_bytes"], malformed);
+    EXPECT_EQ(last["summary"]["line"]["bytes"], noise.size());
 }
 
 TEST_F(Cli, TheRecordReadsBackToTheMeaningsTheHostShowed)

@@ -2,6 +2,7 @@
 
 #include "native_io.h"
 #include "port_error.h"
+#include "receive_error_marks.h"
 #include "serial_port_list.h"
 
 namespace ptztools {
@@ -127,5 +128,7 @@ void SerialTransport::write(std::string_view bytes)
 }
 
 void SerialTransport::drain() { drainOutput(port_, path_); }
+
+void SerialTransport::markReceiveErrors() { ptztools::markReceiveErrors(port_.native_handle(), path_); }
 
 } // namespace ptztools

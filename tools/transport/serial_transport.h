@@ -34,6 +34,9 @@ public:
     void stop() override;
     void write(std::string_view bytes) override;
     void drain() override;
+    // From now on bytes received with a framing or parity error come marked
+    // (receive_error_marks.h). Throws PortError.
+    void markReceiveErrors();
 
 private:
     void readMore();

@@ -98,7 +98,11 @@ std::vector<std::string> diagnose(const Summary &s, const AnalysisSettings &sett
     }
 
     const double busiest = l.busiestSecondOccupancy.value_or(0.0);
-    if (l.occupancy.value_or(0.0) >= kSaturated || busiest >= kSaturated)
+    if (l.occupancy.value_or(0.0) > 1.0 || busiest > 1.0)
+        hints.push_back("bytes came faster than a " + l.settings +
+                        " line carries them: this input is no live line (a file through a pipe?), "
+                        "and its times tell nothing");
+    else if (l.occupancy.value_or(0.0) >= kSaturated || busiest >= kSaturated)
         hints.push_back("the line is occupied " + percent(l.occupancy.value_or(0.0)) +
                         " of its capacity (busiest second " + percent(busiest) +
                         "): the line is saturated and refreshes come late; put fewer cameras on it "

@@ -40,9 +40,9 @@ protected:
     ~AnalysisObserver() = default;
 };
 
-// A telegram begun and then silent this long was cut off (a 26-byte telegram
-// takes 27 ms at 9600 baud).
-inline constexpr Micros kQuietLine = 250 * kMicrosPerMs;
+// A telegram begun and then silent this long was cut off (telegram.h).
+inline constexpr Micros kQuietLineMicros =
+    std::chrono::duration_cast<std::chrono::microseconds>(kQuietLine).count();
 
 class LineAnalysis final : private ScanSink {
 public:

@@ -16,9 +16,6 @@
 namespace ptztools {
 
 inline constexpr std::size_t kNoisePiece = 4096;
-// At 9600 baud a 26-byte telegram takes 27 ms; a gap this long inside one
-// means it was cut off.
-inline constexpr std::chrono::milliseconds kQuietLine{250};
 
 class LineMonitor {
 public:

@@ -7,14 +7,6 @@
 namespace ptztools {
 namespace {
 
-std::string listed(const std::set<int> &steps)
-{
-    std::string out;
-    for (int s : steps)
-        out += (out.empty() ? "" : ", ") + std::to_string(s);
-    return out.empty() ? "none" : out;
-}
-
 std::string renewedText(const CameraState &s, MonitorTime now)
 {
     if (!s.motionRenewed)
@@ -98,41 +90,8 @@ void MonitorReport::show(const std::vector<CameraFlag> &flags, MonitorTime now)
 
 void MonitorReport::finish(MonitorTime now)
 {
+    // The summary is the line analysis's (analyser/analysis_stage.h).
     show(model_.check(now), now);
-    summary();
-}
-
-void MonitorReport::summary()
-{
-    nlohmann::json j{{"event", "summary"},
-                     {"malformed_runs", malformedRuns_},
-                     {"malformed_bytes", malformedBytes_}};
-    j["cameras"] = nlohmann::json::object();
-    std::string text = "summary:\n";
-    if (model_.cameras().empty())
-        text += "  no telegrams\n";
-    for (const auto &[address, cam] : model_.cameras()) {
-        nlohmann::json c;
-        int total = 0;
-        std::string kinds;
-        for (const auto &[kind, count] : cam.telegrams) {
-            c["telegrams"][kindName(kind)] = count;
-            total += count;
-            kinds += (kinds.empty() ? "" : ", ") + std::string(kindName(kind)) + " " +
-                     std::to_string(count);
-        }
-        c["pan_steps"] = cam.panSteps;
-        c["tilt_steps"] = cam.tiltSteps;
-        j["cameras"][address] = c;
-        text += "  cam " + address + ": " + std::to_string(total) + " telegram" +
-                (total == 1 ? "" : "s") + " (" + kinds + ")\n" +
-                "          pan steps received: " + listed(cam.panSteps) +
-                "; tilt steps received: " + listed(cam.tiltSteps) + "\n";
-    }
-    text += "  malformed: " + std::to_string(malformedBytes_) + " byte" +
-            (malformedBytes_ == 1 ? "" : "s") + " in " + std::to_string(malformedRuns_) + " run" +
-            (malformedRuns_ == 1 ? "" : "s") + "\n";
-    renderer_.item(j, text);
 }
 
 } // namespace ptztools

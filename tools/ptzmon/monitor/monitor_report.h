@@ -1,7 +1,8 @@
 // What ptzmon prints about the line: every telegram with the state its
 // camera is now in, every malformed run, the flags of the virtual camera
 // (a motion left unrenewed, motion sent into an open menu), notes about the
-// line, and a summary at the end; in words or JSON, through one renderer.
+// line; in words or JSON, through one renderer. The summary at the end is
+// the line analysis's.
 #pragma once
 
 #include <chrono>
@@ -33,7 +34,6 @@ public:
 
 private:
     void show(const std::vector<CameraFlag> &flags, MonitorTime now);
-    void summary();
     long long millis(MonitorTime now) const;
 
     Renderer &renderer_;

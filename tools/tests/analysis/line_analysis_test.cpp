@@ -248,7 +248,7 @@ TEST(LineAnalysis, ATelegramSplitByAQuietLineIsCutOff)
         a.arrived(pan.substr(0, 10), 0);
         a.arrived(pan.substr(10), pause);
         a.finish(1000 * ms);
-        EXPECT_EQ(a.figures().telegrams, pause < kQuietLine ? 1u : 0u) << pause;
+        EXPECT_EQ(a.figures().telegrams, pause < kQuietLineMicros ? 1u : 0u) << pause;
     }
 }
 

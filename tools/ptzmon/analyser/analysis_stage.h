@@ -1,0 +1,61 @@
+// The line analysis on ptzmon's loop. It takes the bytes off the byte source
+// before the decoder stage (marks of receive errors off, into the capture
+// and the analysis), is told the monitor's ticks and its end, keeps the
+// table on a terminal's screen, and prints the summary through the report's
+// renderer.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "capture_writer.h"
+#include "line_analysis.h"
+#include "line_observer.h"
+#include "line_tap.h"
+#include "live_table.h"
+#include "renderer.h"
+#include "transport.h"
+
+namespace ptztools {
+
+class AnalysisStage final : public LineObserver {
+public:
+    struct Options {
+        AnalysisSettings settings;
+        // Put the table on the screen while listening (text on a terminal).
+        bool liveTable = false;
+        // The source's bytes carry the marks of receive errors (PARMRK).
+        bool marked = false;
+        // Where to capture what is heard; may be null.
+        CaptureWriter *capture = nullptr;
+    };
+
+    AnalysisStage(Renderer &renderer, const Options &options, MonitorTime start);
+
+    // A byte source whose bytes pass through the analysis first; with
+    // `forward` false the decoder stage gets none (--summary).
+    std::unique_ptr<ByteStream> tapped(ByteStream &source, bool forward);
+    // Bytes from elsewhere (a replay) at their own time: into the analysis
+    // only; gives the bytes for the decoder stage.
+    void recorded(std::string_view bytes, bool markedByte, Micros when);
+
+    void telegram(const Telegram &, MonitorTime) override {}
+    void malformed(const Malformed &, MonitorTime) override {}
+    void tick(MonitorTime now) override;
+    void finish(MonitorTime now) override;
+
+    const LineAnalysis &analysis() const { return analysis_; }
+    // Why the capture stopped, if it failed.
+    const std::optional<std::string> &captureFailure() const { return tap_.captureFailure(); }
+    Micros micros(MonitorTime now) const;
+
+private:
+    Renderer &renderer_;
+    MonitorTime start_;
+    LineAnalysis analysis_;
+    LineTap tap_;
+    std::optional<LiveTable> table_;
+    bool finished_ = false;
+};
+
+} // namespace ptztools
