@@ -147,8 +147,18 @@ int runSession(const Options &options)
         report.note("port " + options.port + " open at " + ptztools::formatLineSettings(settings) +
                     " (" + (caps.lineType.empty() ? "line" : caps.lineType) + ")");
     }
-    if (!options.record.empty())
-        sinks.push_back(std::make_unique<ptztools::RecordSink>(options.record));
+    if (!options.record.empty()) {
+        // The record carries the line settings the capabilities declare.
+        ptztools::LineSettings line;
+        try {
+            if (caps.wellFormed() && !caps.lineSettings.empty())
+                line = ptztools::parseLineSettings(caps.lineSettings);
+        } catch (const ptztools::PortError &) {
+            report.note("the capabilities' line settings are unusable; the record says " +
+                        ptztools::formatLineSettings(line));
+        }
+        sinks.push_back(std::make_unique<ptztools::RecordSink>(options.record, line));
+    }
 
     if (options.interactive) {
         ptztools::InteractiveOptions interactive;
@@ -206,7 +216,9 @@ int main(int argc, char **argv)
                    "also write the telegrams to this serial device (line settings from the "
                    "driver's capabilities)")
         ->type_name("PATH");
-    app.add_option("--record", options.record, "also write the raw bytes sent to FILE")
+    app.add_option("--record", options.record,
+                   "also write the bytes sent, with their times, to FILE (a capture "
+                   "that ptzmon reads back)")
         ->type_name("FILE");
     app.add_option("--refresh-ms", options.refreshMs,
                    "refresh interval in ms (default: the driver's timer interval)")

@@ -1,13 +1,17 @@
 // Where ptzhost sends telegrams besides its report: the line (a serial
-// port, a serial device server), and a record file of the raw bytes that
-// ptzmon can read back.
+// port, a serial device server), and a record file: a capture of the bytes
+// sent with their times, that ptzmon reads back (capture_format.h).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "capture_encoder.h"
 #include "host_session.h"
+#include "line_settings.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -24,13 +28,23 @@ private:
 
 class RecordSink final : public TelegramSink {
 public:
-    // Throws SetupError when the file cannot be created.
-    explicit RecordSink(const std::string &path);
+    // `line`: the settings the line would have. Throws SetupError when the
+    // file cannot be created.
+    RecordSink(const std::string &path, const LineSettings &line);
+    // Ends the capture with its end record.
+    ~RecordSink() override;
+    RecordSink(const RecordSink &) = delete;
+    RecordSink &operator=(const RecordSink &) = delete;
     void send(std::string_view bytes) override;
 
 private:
+    void write(const std::string &bytes);
+    std::int64_t micros() const;
+
     std::ofstream file_;
     std::string path_;
+    CaptureEncoder encoder_;
+    std::chrono::steady_clock::time_point start_;
 };
 
 } // namespace ptztools

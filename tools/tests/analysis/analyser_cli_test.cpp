@@ -1,0 +1,242 @@
+// ptzmon as a technician runs it: timed streams written into the virtual
+// camera's pseudo-terminal give the table, the figures and the hints; the
+// capture of that run, replayed, gives the same summary; ptzhost's record is
+// a capture too.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "line_bytes.h"
+
+namespace ptztools {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::lens;
+using testing::menuKey;
+using testing::panTilt;
+
+const std::string monitor = PTZMON;
+const std::string host = PTZHOST;
+const std::string driver = DRIVER;
+
+class Analyser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ptz_analyser_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string read(const std::string &name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Runs a command line to its end; gives its standard output.
+    std::string run(const std::string &command) const
+    {
+        const std::string line = command + " >" + path("out") + " 2>" + path("err");
+        EXPECT_EQ(std::system(line.c_str()), 0) << command << "\n" << read("err");
+        return read("out");
+    }
+
+    // Starts ptzmon --virtual with `options` in the background, its output
+    // to `log`; opens the terminal a host would open.
+    void startCamera(const std::string &options, const std::string &log)
+    {
+        const std::string link = path("camera");
+        fs::remove(link);
+        const std::string command = monitor + " --virtual --link " + link + " " + options + " >" +
+                                    path(log) + " 2>&1 & echo $!";
+        FILE *started = ::popen(command.c_str(), "r");
+        ASSERT_NE(started, nullptr);
+        ASSERT_EQ(std::fscanf(started, "%d", &pid_), 1);
+        ::pclose(started);
+        for (int i = 0; i < 200 && !fs::is_symlink(link); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(fs::is_symlink(link)) << read(log);
+        line_ = ::open(link.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(line_, 0);
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(line_, &tio), 0);
+        ::cfmakeraw(&tio);
+        ASSERT_EQ(::tcsetattr(line_, TCSANOW, &tio), 0);
+    }
+    void send(const std::string &bytes) const
+    {
+        ASSERT_EQ(::write(line_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Ends the camera as Ctrl-C would, and waits for it to go.
+    void stopCamera()
+    {
+        ::close(line_);
+        ::kill(pid_, SIGINT);
+        for (int i = 0; i < 200 && ::kill(pid_, 0) == 0; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_NE(::kill(pid_, 0), 0) << "ptzmon ended";
+    }
+
+    fs::path dir_;
+    int pid_ = 0;
+    int line_ = -1;
+};
+
+nlohmann::json lastLine(const std::string &out)
+{
+    std::istringstream lines(out);
+    nlohmann::json last;
+    for (std::string line; std::getline(lines, line);)
+        last = nlohmann::json::parse(line);
+    return last;
+}
+
+const nlohmann::json &camera(const nlohmann::json &summary, int address)
+{
+    for (const auto &c : summary["cameras"])
+        if (c["address"] == address)
+            return c;
+    throw std::runtime_error("no camera " + std::to_string(address) + ": " + summary.dump());
+}
+
+bool hasHint(const nlohmann::json &summary, const std::string &part)
+{
+    for (const auto &h : summary["hints"])
+        if (h.get<std::string>().find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Camera 05 pans, renewed every 200 ms; camera 12 zooms, renewed every
+// 250 ms; camera 07 is sent one pan and never again; noise comes between
+// telegrams. Timer interval 500 ms: a motion not renewed within 1000 ms ran
+// away, which leaves the renewals 750 ms of slack on a loaded machine.
+TEST_F(Analyser, TimedStreamsGiveTheTableFiguresAndHintsAndTheReplayGivesTheSame)
+{
+    startCamera("--json --summary --timer-ms 500 --expect-address 5 --capture " + path("line.cap"),
+                "live.json");
+    const std::string pan5 = panTilt("05", 'C', '6', '0'), zoom12 = lens("12", '8');
+    send(panTilt("07", '8', '3', '0'));
+    const auto begin = std::chrono::steady_clock::now();
+    for (int tenth = 0; tenth <= 20; ++tenth) {
+        std::this_thread::sleep_until(begin + tenth * 50ms * 2);
+        if (tenth % 2 == 0)
+            send(pan5);
+        if (tenth % 5 == 0)
+            send(zoom12);
+        if (tenth == 7)
+            send("\x7f\x10 noise");
+    }
+    send(panTilt("05", '4', '0', '0') + lens("12", '4') + menuKey("12", 'A'));
+    std::this_thread::sleep_for(1200ms); // camera 07 runs away meanwhile
+    stopCamera();
+
+    const auto live = lastLine(read("live.json"));
+    ASSERT_TRUE(live.contains("summary")) << read("live.json");
+    const auto &s = live["summary"];
+    const auto &c5 = camera(s, 5);
+    EXPECT_EQ(c5["telegrams"], 12);
+    EXPECT_EQ(c5["kinds"]["pan/tilt"], 12);
+    EXPECT_EQ(c5["renewals"], 10);
+    EXPECT_GE(c5["renewal_ms"]["min"].get<double>(), 150);
+    EXPECT_GE(c5["renewal_ms"]["median"].get<double>(), 195);
+    EXPECT_LE(c5["renewal_ms"]["median"].get<double>(), 400);
+    EXPECT_EQ(c5["runaways"], 0);
+    EXPECT_EQ(c5["last_motion"], "pan/tilt stop");
+    const auto &c12 = camera(s, 12);
+    EXPECT_EQ(c12["kinds"]["zoom"], 5);
+    EXPECT_EQ(c12["renewals"], 4);
+    EXPECT_GE(c12["renewal_ms"]["median"].get<double>(), 245);
+    EXPECT_EQ(c12["runaways"], 0);
+    const auto &c7 = camera(s, 7);
+    EXPECT_TRUE(c7["renewal_ms"].is_null());
+    EXPECT_EQ(c7["runaways"], 1);
+    EXPECT_TRUE(c7["moving"].get<bool>());
+
+    const auto &l = s["line"];
+    EXPECT_EQ(l["telegrams"], 12 + 5 + 2 + 1);
+    EXPECT_EQ(l["malformed_bytes"], 8);
+    EXPECT_EQ(l["framing_errors"], 0);
+    EXPECT_GT(l["occupancy"].get<double>(), 0.0);
+    EXPECT_LT(l["occupancy"].get<double>(), 0.2);
+    EXPECT_GE(l["longest_gap_ms"].get<double>(), 195) << "between two arrivals";
+    EXPECT_TRUE(hasHint(s, "camera 07: a motion was never renewed")) << s["hints"].dump();
+    EXPECT_TRUE(hasHint(s, "telegrams for other addresses than 05: 07 (1), 12 (7)"));
+    EXPECT_TRUE(hasHint(s, "8 bytes of noise between telegrams"));
+    EXPECT_EQ(s["hints"].size(), 3u) << s["hints"].dump();
+
+    // The capture mailed to an integrator: replayed at any speed, it gives
+    // the same summary.
+    for (const char *speed : {"0", "8"}) {
+        const auto replayed =
+            lastLine(run(monitor + " --replay " + path("line.cap") + " --speed " + speed +
+                         " --json --summary --timer-ms 500 --expect-address 5"));
+        EXPECT_EQ(replayed, live) << "speed " << speed;
+    }
+    // And as a plain FILE, with the line per telegram.
+    const std::string text = run(monitor + " --timer-ms 500 " + path("line.cap"));
+    EXPECT_NE(text.find("cam 07  pan/tilt"), std::string::npos) << text;
+    EXPECT_NE(text.find("- camera 07: a motion was never renewed"), std::string::npos) << text;
+}
+
+TEST_F(Analyser, PureNoiseOnTheLineSaysNoTelegramForms)
+{
+    startCamera("--json --summary", "noise.json");
+    std::mt19937 random(16);
+    std::string noise;
+    while (noise.size() < 400) {
+        const char c = static_cast<char>(random() % 256);
+        if (c != '\x02')
+            noise += c;
+    }
+    for (int i = 0; i < 4; ++i) {
+        send(noise.substr(i * 100, 100));
+        std::this_thread::sleep_for(100ms);
+    }
+    stopCamera();
+    const auto s = lastLine(read("noise.json"))["summary"];
+    EXPECT_TRUE(s["cameras"].empty());
+    EXPECT_EQ(s["line"]["bytes"], 400);
+    EXPECT_EQ(s["line"]["malformed_bytes"], 400);
+    EXPECT_TRUE(hasHint(s, "400 bytes arrived but no telegram formed: likely a wrong baud rate or "
+                           "parity"))
+        << s["hints"].dump();
+}
+
+TEST_F(Analyser, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
+{
+    std::ofstream(path("s.ptz")) << "camera 4\nmove 1201 0 0\nwait 700\nmove 0 0 0\n";
+    run(host + " --refresh-ms 300 --record " + path("rec.cap") + " " + driver + " " +
+        path("s.ptz"));
+    EXPECT_EQ(read("rec.cap").substr(0, 8), "ptzcap1\n");
+    const auto s =
+        lastLine(run(monitor + " --json --summary --timer-ms 300 " + path("rec.cap")))["summary"];
+    const auto &c4 = camera(s, 4);
+    EXPECT_EQ(c4["kinds"]["pan/tilt"], 4) << "the motion, two refreshes, the stop";
+    EXPECT_EQ(c4["renewals"], 2);
+    EXPECT_GE(c4["renewal_ms"]["min"].get<double>(), 295);
+    EXPECT_EQ(c4["runaways"], 0);
+    EXPECT_EQ(s["line"]["settings"], "9600,8N1");
+}
+
+} // namespace
+} // namespace ptztools
