@@ -129,6 +129,9 @@ void SerialTransport::write(std::string_view bytes)
 
 void SerialTransport::drain() { drainOutput(port_, path_); }
 
-void SerialTransport::markReceiveErrors() { ptztools::markReceiveErrors(port_.native_handle(), path_); }
+void SerialTransport::markReceiveErrors()
+{
+    ptztools::markReceiveErrors(port_.native_handle(), path_);
+}
 
 } // namespace ptztools
