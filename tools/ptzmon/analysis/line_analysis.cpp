@@ -37,8 +37,8 @@ void LineAnalysis::report(Micros now)
 
 void LineAnalysis::quietCheck(Micros now)
 {
-    if (settings_.timed && figures_.arrivals != 0 && now - figures_.lastArrival >= kQuietLineMicros &&
-        scanner_.holdsBytes()) {
+    if (settings_.timed && figures_.arrivals != 0 &&
+        now - figures_.lastArrival >= kQuietLineMicros && scanner_.holdsBytes()) {
         now_ = now;
         scanner_.flush(*this, JunkCause::CutByQuiet);
     }
