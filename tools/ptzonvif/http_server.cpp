@@ -1,0 +1,189 @@
+#include "http_server.h"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <set>
+
+namespace ptzonvif {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = boost::asio::ip::tcp;
+
+class Connection;
+
+struct HttpServer::Shared {
+    boost::asio::io_context &io;
+    tcp::acceptor acceptor;
+    HttpLimits limits;
+    Handler handler;
+    Log log;
+    std::set<Connection *> open;
+    bool closed = false;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(std::shared_ptr<HttpServer::Shared> shared, tcp::socket socket, std::string peer)
+        : shared_(std::move(shared)), stream_(std::move(socket)), peer_(std::move(peer))
+    {
+        shared_->open.insert(this);
+    }
+    ~Connection() { shared_->open.erase(this); }
+
+    void start() { read(); }
+    void close()
+    {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+private:
+    void read()
+    {
+        parser_.emplace();
+        parser_->body_limit(shared_->limits.maxBody);
+        parser_->header_limit(static_cast<std::uint32_t>(shared_->limits.maxHeader));
+        stream_.expires_after(shared_->limits.idle);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             self->received(error);
+                         });
+    }
+
+    void received(beast::error_code error)
+    {
+        if (error == http::error::end_of_stream || error == beast::error::timeout ||
+            error == boost::asio::error::operation_aborted || shared_->closed)
+            return close();
+        if (error == http::error::body_limit) {
+            shared_->log("refused a request from " + peer_ + ": body over " +
+                         std::to_string(shared_->limits.maxBody) + " bytes");
+            return answer(plain(http::status::payload_too_large, "request body too large\n"),
+                          false);
+        }
+        if (error == http::error::header_limit)
+            return answer(
+                plain(http::status::request_header_fields_too_large, "request header too large\n"),
+                false);
+        if (error) {
+            if (error != boost::asio::error::eof && error != boost::asio::error::connection_reset)
+                answer(plain(http::status::bad_request, "malformed HTTP request\n"), false);
+            else
+                close();
+            return;
+        }
+        const auto &request = parser_->get();
+        if (request.method() != http::verb::post)
+            return answer(plain(http::status::method_not_allowed, "SOAP requests use POST\n"),
+                          request.keep_alive());
+        HttpReply reply;
+        try {
+            const auto target = request.target();
+            const auto host = request[http::field::host];
+            reply =
+                shared_->handler({std::string_view(target.data(), target.size()), request.body(),
+                                  std::string_view(host.data(), host.size()), peer_});
+        } catch (const std::exception &e) {
+            shared_->log(std::string("request from ") + peer_ + " failed: " + e.what());
+            return answer(plain(http::status::internal_server_error, "internal error\n"), false);
+        }
+        http::response<http::string_body> response{static_cast<http::status>(reply.status),
+                                                   request.version()};
+        response.set(http::field::server, "ptzonvif");
+        response.set(http::field::content_type, "application/soap+xml; charset=utf-8");
+        response.body() = std::move(reply.body);
+        answer(std::move(response), request.keep_alive());
+    }
+
+    static http::response<http::string_body> plain(http::status status, std::string text)
+    {
+        http::response<http::string_body> response{status, 11};
+        response.set(http::field::server, "ptzonvif");
+        response.set(http::field::content_type, "text/plain");
+        if (status == http::status::method_not_allowed)
+            response.set(http::field::allow, "POST");
+        response.body() = std::move(text);
+        return response;
+    }
+
+    void answer(http::response<http::string_body> response, bool keepAlive)
+    {
+        response.keep_alive(keepAlive && !shared_->closed);
+        response.prepare_payload();
+        response_ = std::make_shared<http::response<http::string_body>>(std::move(response));
+        stream_.expires_after(shared_->limits.idle);
+        http::async_write(stream_, *response_,
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              const bool again = !error && self->response_->keep_alive();
+                              self->response_.reset();
+                              if (again)
+                                  self->read();
+                              else
+                                  self->close();
+                          });
+    }
+
+    std::shared_ptr<HttpServer::Shared> shared_;
+    beast::tcp_stream stream_;
+    std::string peer_;
+    beast::flat_buffer buffer_{16 * 1024};
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::shared_ptr<http::response<http::string_body>> response_;
+};
+
+HttpServer::HttpServer(boost::asio::io_context &io, const tcp::endpoint &endpoint,
+                       HttpLimits limits, Handler handler, Log log)
+    : shared_(std::make_shared<Shared>(
+          Shared{io, tcp::acceptor(io), limits, std::move(handler), std::move(log), {}, false}))
+{
+    tcp::acceptor &acceptor = shared_->acceptor;
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen();
+    acceptNext(shared_);
+}
+
+HttpServer::~HttpServer() { close(); }
+
+void HttpServer::setHandler(Handler handler) { shared_->handler = std::move(handler); }
+
+tcp::endpoint HttpServer::localEndpoint() const { return shared_->acceptor.local_endpoint(); }
+
+void HttpServer::close()
+{
+    if (shared_->closed)
+        return;
+    shared_->closed = true;
+    beast::error_code ignored;
+    shared_->acceptor.close(ignored);
+    const std::set<Connection *> open = shared_->open;
+    for (Connection *connection : open)
+        connection->close();
+}
+
+void HttpServer::acceptNext(const std::shared_ptr<Shared> &shared)
+{
+    shared->acceptor.async_accept([shared](beast::error_code error, tcp::socket socket) {
+        if (shared->closed || error == boost::asio::error::operation_aborted)
+            return;
+        if (!error) {
+            beast::error_code ignored;
+            const auto remote = socket.remote_endpoint(ignored);
+            std::string peer = remote.address().to_string() + ":" + std::to_string(remote.port());
+            if (shared->open.size() >= shared->limits.maxConnections) {
+                shared->log("refused a connection from " + peer + ": " +
+                            std::to_string(shared->limits.maxConnections) + " connections open");
+                socket.close(ignored);
+            } else {
+                std::make_shared<Connection>(shared, std::move(socket), std::move(peer))->start();
+            }
+        }
+        acceptNext(shared);
+    });
+}
+
+} // namespace ptzonvif

@@ -1,0 +1,131 @@
+#include "line_cameras.h"
+
+#include "port_error.h"
+
+namespace ptzonvif {
+namespace {
+
+// The driver's preset commands.
+constexpr int32_t kGotoPreset = 102;
+constexpr int32_t kSetPreset = 103;
+
+} // namespace
+
+LineCameras::LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
+                         const SessionLog &results, PortFailed portFailed)
+    : io_(io), session_(session), results_(results), portFailed_(std::move(portFailed)),
+      refresh_(io)
+{
+}
+
+LineCameras::Motion &LineCameras::motionOf(int camera)
+{
+    Motion &motion = motions_[camera];
+    if (!motion.deadline)
+        motion.deadline = std::make_unique<boost::asio::steady_timer>(io_);
+    return motion;
+}
+
+void LineCameras::move(int camera, int32_t pan, int32_t tilt, int32_t zoom)
+{
+    Motion &motion = motionOf(camera);
+    try {
+        session_.selectCamera(camera);
+        session_.move(pan, tilt, zoom);
+    } catch (const ptztools::PortError &e) {
+        motion.pan = motion.tilt = motion.zoom = 0;
+        portFailed_(e.what());
+        return;
+    }
+    motion.pan = pan;
+    motion.tilt = tilt;
+    motion.zoom = zoom;
+    scheduleRefresh();
+}
+
+void LineCameras::continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
+                                 std::chrono::milliseconds timeout)
+{
+    move(camera, pan, tilt, zoom);
+    Motion &motion = motionOf(camera);
+    const unsigned generation = ++motion.generation;
+    motion.deadline->cancel();
+    if (pan == 0 && tilt == 0 && zoom == 0)
+        return;
+    motion.deadline->expires_after(timeout);
+    motion.deadline->async_wait([this, camera, generation](const boost::system::error_code &error) {
+        Motion &m = motionOf(camera);
+        if (error || m.generation != generation)
+            return;
+        if (m.pan != 0 || m.tilt != 0 || m.zoom != 0)
+            move(camera, 0, 0, 0);
+    });
+}
+
+void LineCameras::stop(int camera, bool panTilt, bool zoom)
+{
+    Motion &motion = motionOf(camera);
+    const int32_t pan = panTilt ? 0 : motion.pan;
+    const int32_t tilt = panTilt ? 0 : motion.tilt;
+    const int32_t zoomSpeed = zoom ? 0 : motion.zoom;
+    const bool stillMoving = pan != 0 || tilt != 0 || zoomSpeed != 0;
+    if (!stillMoving) {
+        ++motion.generation;
+        motion.deadline->cancel();
+    }
+    // A stop is always sent, also to a camera believed idle: the one asking
+    // may know better.
+    move(camera, pan, tilt, zoomSpeed);
+}
+
+int32_t LineCameras::execute(int camera, int32_t command, int32_t value)
+{
+    try {
+        session_.selectCamera(camera);
+        session_.execute(command, value);
+    } catch (const ptztools::PortError &e) {
+        portFailed_(e.what());
+        return -1;
+    }
+    return results_.lastResult().value_or(-1);
+}
+
+int32_t LineCameras::gotoPreset(int camera, int32_t preset)
+{
+    return execute(camera, kGotoPreset, preset);
+}
+
+int32_t LineCameras::setPreset(int camera, int32_t preset)
+{
+    return execute(camera, kSetPreset, preset);
+}
+
+MotionState LineCameras::motion(int camera) const
+{
+    const auto found = motions_.find(camera);
+    if (found == motions_.end())
+        return {};
+    return {found->second.pan != 0 || found->second.tilt != 0, found->second.zoom != 0};
+}
+
+void LineCameras::scheduleRefresh()
+{
+    refresh_.cancel();
+    const auto next = session_.nextRefresh();
+    if (!next)
+        return;
+    refresh_.expires_at(*next);
+    refresh_.async_wait([this](const boost::system::error_code &error) {
+        if (error)
+            return;
+        try {
+            session_.serviceRefresh();
+        } catch (const ptztools::PortError &e) {
+            portFailed_(e.what());
+            return;
+        }
+        scheduleRefresh();
+    });
+}
+
+} // namespace ptzonvif

@@ -1,0 +1,316 @@
+// ptzonvif: the cameras on one serial line as one ONVIF device with PTZ.
+// Loads any driver of the kivdll_ interface as ptzhost does, opens the line,
+// and answers ONVIF requests on HTTP, each PTZ operation becoming driver
+// calls. No camera runs on: every continuous move ends at its timeout, and
+// every way out stops every camera first.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "asio.h"
+#include "capabilities.h"
+#include "discovery.h"
+#include "driver_library.h"
+#include "driver_probe.h"
+#include "host_session.h"
+#include "http_server.h"
+#include "line_cameras.h"
+#include "line_settings.h"
+#include "onvif_device.h"
+#include "password_file.h"
+#include "port_error.h"
+#include "serial_port.h"
+#include "session_clock.h"
+#include "session_log.h"
+#include "setup_error.h"
+#include "telegram_sinks.h"
+#include "username_token_check.h"
+
+#ifndef PTZONVIF_VERSION
+#    define PTZONVIF_VERSION "0"
+#endif
+
+namespace {
+
+constexpr int kSetupFailed = 2;
+constexpr int kDefaultRefreshMs = 1500;
+
+using boost::asio::ip::tcp;
+
+struct Options {
+    std::string library;
+    std::string port;
+    std::vector<int> cameras;
+    std::string listen = "127.0.0.1:8080";
+    std::string user;
+    std::string passwordFile;
+    std::vector<std::string> streamUris;
+    int maxMoveMs = 10000;
+    bool discovery = false;
+    int discoveryPort = ptzonvif::kDiscoveryPort;
+};
+
+void say(const std::string &line) { std::cerr << "ptzonvif: " << line << std::endl; }
+
+tcp::endpoint listenEndpoint(const std::string &text)
+{
+    std::string host, port;
+    if (text.starts_with('[')) {
+        const auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            throw ptztools::SetupError("--listen " + text + ": expected [ADDRESS]:PORT");
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else {
+        const auto colon = text.rfind(':');
+        if (colon == std::string::npos)
+            throw ptztools::SetupError("--listen " + text + ": expected HOST:PORT");
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    if (host == "localhost")
+        host = "127.0.0.1";
+    boost::system::error_code error;
+    const auto address = boost::asio::ip::make_address(host, error);
+    if (error)
+        throw ptztools::SetupError("--listen " + text + ": " + host +
+                                   " is not an IP address (give one, or localhost)");
+    int number = -1;
+    try {
+        std::size_t used = 0;
+        number = std::stoi(port, &used);
+        if (used != port.size())
+            number = -1;
+    } catch (const std::exception &) {
+    }
+    if (number < 0 || number > 65535)
+        throw ptztools::SetupError("--listen " + text + ": " + port + " is not a port number");
+    return {address, static_cast<unsigned short>(number)};
+}
+
+std::map<int, std::string> streamUris(const Options &options)
+{
+    std::map<int, std::string> uris;
+    for (const std::string &entry : options.streamUris) {
+        const auto equals = entry.find('=');
+        int camera = 0;
+        try {
+            camera = std::stoi(entry.substr(0, equals));
+        } catch (const std::exception &) {
+        }
+        const std::string uri = equals == std::string::npos ? "" : entry.substr(equals + 1);
+        if (std::find(options.cameras.begin(), options.cameras.end(), camera) ==
+            options.cameras.end())
+            throw ptztools::SetupError("--stream-uri " + entry +
+                                       ": expected N=URI for a camera N "
+                                       "given with --camera");
+        const bool rtsp = uri.starts_with("rtsp://") || uri.starts_with("rtsps://");
+        const bool clean = std::all_of(uri.begin(), uri.end(), [](char c) {
+            return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
+        });
+        if (!rtsp || !clean)
+            throw ptztools::SetupError("--stream-uri " + entry +
+                                       ": the address must be an rtsp:// or rtsps:// URI");
+        uris[camera] = uri;
+    }
+    return uris;
+}
+
+std::string joined(const std::vector<int> &numbers)
+{
+    std::string text;
+    for (const int n : numbers)
+        text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+int run(Options options)
+{
+    if (options.cameras.empty())
+        options.cameras.push_back(1);
+    if (std::set<int>(options.cameras.begin(), options.cameras.end()).size() !=
+        options.cameras.size())
+        throw ptztools::SetupError("--camera: each camera once");
+    const tcp::endpoint endpoint = listenEndpoint(options.listen);
+    const auto uris = streamUris(options);
+    ptzonvif::UsernameTokenCheck credentials(options.user,
+                                             ptzonvif::readPasswordFile(options.passwordFile));
+
+    ptztools::DriverLibrary driver(options.library);
+    const ptztools::Capabilities caps =
+        ptztools::readCapabilities(driver.api().getCapabilities(nullptr));
+    if (!caps.wellFormed())
+        throw ptztools::SetupError("the driver's capabilities are not readable: " + caps.problem);
+    if (caps.lineSettings.empty())
+        throw ptztools::SetupError("the driver's capabilities give no line settings");
+    const char *const *models = driver.api().getModelList(nullptr);
+    const std::string model = models != nullptr && models[0] != nullptr ? models[0] : "PTZ camera";
+    const ptzonvif::VelocityMap velocity(
+        ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Pan),
+        ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Tilt));
+    if (velocity.panSpeeds().empty() || velocity.tiltSpeeds().empty())
+        throw ptztools::SetupError("the driver moves at no pan or tilt speed the probe finds");
+    const int refreshMs = caps.timerIntervalMs.value_or(kDefaultRefreshMs) > 0
+                              ? caps.timerIntervalMs.value_or(kDefaultRefreshMs)
+                              : kDefaultRefreshMs;
+
+    const auto settings = ptztools::parseLineSettings(caps.lineSettings);
+    ptztools::PortSink line(ptztools::openSerialPort(options.port, settings));
+    say("line " + options.port + " open at " + ptztools::formatLineSettings(settings) +
+        "; driver " + model + ", cameras " + joined(options.cameras) + ", refresh every " +
+        std::to_string(refreshMs) + " ms");
+
+    boost::asio::io_context io;
+    ptztools::MonotonicClock clock;
+    ptzonvif::SessionLog sessionLog(say);
+    ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs),
+                                  sessionLog);
+    session.addSink(line);
+
+    int exitStatus = 0;
+    bool stopped = false;
+    std::unique_ptr<ptzonvif::HttpServer> server;
+    std::unique_ptr<ptzonvif::DiscoveryResponder> discovery;
+    // The one way out: every camera stopped, then the loop ended.
+    auto stopEverything = [&](const std::string &why, int status) {
+        if (stopped)
+            return;
+        stopped = true;
+        exitStatus = status;
+        say("stopping every camera: " + why);
+        try {
+            session.stopEverything(why);
+        } catch (const ptztools::PortError &e) {
+            say("the line failed while stopping: " + std::string(e.what()));
+            exitStatus = kSetupFailed;
+        }
+        if (server)
+            server->close();
+        if (discovery)
+            discovery->close();
+        io.stop();
+    };
+    ptzonvif::LineCameras cameras(io, session, sessionLog, [&](const std::string &message) {
+        say("the line failed: " + message);
+        // Stopping from inside a driver call's failure would re-enter the
+        // session: leave it to the loop.
+        boost::asio::post(io, [&, message] { stopEverything("the line failed", kSetupFailed); });
+    });
+    for (const int camera : options.cameras)
+        session.selectCamera(camera);
+
+    ptzonvif::DeviceDescription description;
+    description.manufacturer = "ptzonvif";
+    description.model = model;
+    description.firmware = PTZONVIF_VERSION;
+    description.hardwareId = driver.path().substr(driver.path().find_last_of('/') + 1);
+    description.cameras = options.cameras;
+    description.streamUris = uris;
+    description.presetFirst = caps.presetFirst;
+    description.presetLast = caps.presetLast;
+    description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
+
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
+    signals.async_wait([&](const boost::system::error_code &error, int signal) {
+        if (!error)
+            stopEverything(std::string("signal ") + ::strsignal(signal), 128 + signal);
+    });
+
+    server = std::make_unique<ptzonvif::HttpServer>(
+        io, endpoint, ptzonvif::HttpLimits{},
+        [](const ptzonvif::HttpRequestView &) { return ptzonvif::HttpReply{}; }, say);
+    const tcp::endpoint bound = server->localEndpoint();
+    const std::string hostPort = (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
+                                                          : bound.address().to_string()) +
+                                 ":" + std::to_string(bound.port());
+    description.fallbackHost = hostPort;
+    description.serial = ptzonvif::nameBasedUuid(model + " " + hostPort + " " + options.port);
+    ptzonvif::OnvifDevice device(description, velocity, cameras, credentials, say);
+    server->setHandler([&](const ptzonvif::HttpRequestView &request) {
+        return device.handle({request.target, request.body, request.host, request.peer,
+                              std::chrono::system_clock::now()});
+    });
+    if (!bound.address().is_loopback())
+        say("listening beyond loopback, as asked: every host that reaches " + hostPort +
+            " may try the password");
+
+    if (options.discovery) {
+        ptzonvif::DiscoveryIdentity identity{"urn:uuid:" + description.serial, device.scopes(), {}};
+        for (const std::string &address : ptzonvif::deviceAddresses(bound))
+            identity.xaddrs.push_back("http://" + address + std::string(ptzonvif::kDevicePath));
+        discovery = std::make_unique<ptzonvif::DiscoveryResponder>(
+            io, static_cast<unsigned short>(options.discoveryPort), identity, say);
+        say("answering WS-Discovery probes on UDP port " + std::to_string(discovery->port()));
+    }
+    // The line the tests and scripts wait for.
+    std::cout << "listening on http://" << hostPort << ptzonvif::kDevicePath << std::endl;
+
+    try {
+        io.run();
+    } catch (const std::exception &e) {
+        say(std::string("error: ") + e.what());
+        io.restart();
+        stopEverything("an error", kSetupFailed);
+    }
+    stopEverything("the gateway ends", exitStatus);
+    return exitStatus;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    CLI::App app{"ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
+                 "(Device, Media and PTZ services, WS-UsernameToken digest authentication)",
+                 "ptzonvif"};
+    app.add_option("LIBRARY", options.library, "driver library of the kivdll_ interface")
+        ->required();
+    app.add_option("--port", options.port, "the serial line: a serial device or pseudo-terminal")
+        ->required();
+    app.add_option("--camera", options.cameras,
+                   "bus address of a camera on the line (repeatable; "
+                   "1 by default)")
+        ->check(CLI::Range(1, 999));
+    app.add_option("--listen", options.listen,
+                   "HOST:PORT to serve ONVIF on (default 127.0.0.1:8080; beyond loopback only "
+                   "when given)");
+    app.add_option("--user", options.user, "the one user name clients authenticate with")
+        ->required();
+    app.add_option("--password-file", options.passwordFile,
+                   "file whose first line is the password; readable by its owner only")
+        ->required();
+    app.add_option("--stream-uri", options.streamUris,
+                   "N=URI: camera N's video as an RTSP address, returned by GetStreamUri");
+    app.add_option("--max-move-ms", options.maxMoveMs,
+                   "longest continuous move without renewal (default 10000)")
+        ->check(CLI::Range(1, 600000));
+    app.add_flag("--discovery", options.discovery, "answer WS-Discovery probes (UDP 3702)");
+    app.add_option("--discovery-port", options.discoveryPort,
+                   "UDP port for WS-Discovery (default 3702; 0 for any)")
+        ->check(CLI::Range(0, 65535));
+    app.footer("Exit status: 2 usage or set-up error or a failed line; 128 + the signal's number "
+               "after SIGINT, SIGTERM or SIGHUP. Every camera is stopped before the gateway "
+               "ends.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return app.exit(e) == 0 ? 0 : kSetupFailed;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return run(std::move(options));
+    } catch (const ptztools::SetupError &e) {
+        say(std::string("error: ") + e.what());
+    } catch (const ptztools::PortError &e) {
+        say(std::string("error: ") + e.what());
+    } catch (const boost::system::system_error &e) {
+        say(std::string("error: ") + e.what());
+    } catch (const std::exception &e) {
+        say(std::string("error: ") + e.what());
+    }
+    return kSetupFailed;
+}

@@ -1,0 +1,622 @@
+#include "onvif_device.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include "onvif_namespaces.h"
+#include "soap_request.h"
+#include "xs_duration.h"
+
+namespace ptzonvif {
+namespace {
+
+// A fault that ends the operation; nothing has been sent to a camera yet.
+struct FaultThrown {
+    SoapFault fault;
+};
+
+[[noreturn]] void fail(SoapFault fault) { throw FaultThrown{std::move(fault)}; }
+
+struct Operation {
+    std::string_view ns;
+    std::string_view name;
+    bool preAuthentication = false;
+};
+
+// Every operation the gateway answers. AbsoluteMove and RelativeMove are
+// listed so that they get the standard fault rather than "unknown".
+constexpr Operation kOperations[] = {
+    {ns::kDevice, "GetSystemDateAndTime", true},
+    {ns::kDevice, "GetCapabilities", true},
+    {ns::kDevice, "GetServices", true},
+    {ns::kDevice, "GetServiceCapabilities", true},
+    {ns::kDevice, "GetDeviceInformation"},
+    {ns::kDevice, "GetScopes"},
+    {ns::kMedia, "GetProfiles"},
+    {ns::kMedia, "GetProfile"},
+    {ns::kMedia, "GetVideoSources"},
+    {ns::kMedia, "GetStreamUri"},
+    {ns::kMedia, "GetServiceCapabilities"},
+    {ns::kPtz, "GetNodes"},
+    {ns::kPtz, "GetNode"},
+    {ns::kPtz, "GetConfigurations"},
+    {ns::kPtz, "GetConfiguration"},
+    {ns::kPtz, "GetConfigurationOptions"},
+    {ns::kPtz, "ContinuousMove"},
+    {ns::kPtz, "Stop"},
+    {ns::kPtz, "GetStatus"},
+    {ns::kPtz, "GetPresets"},
+    {ns::kPtz, "GotoPreset"},
+    {ns::kPtz, "SetPreset"},
+    {ns::kPtz, "GetServiceCapabilities"},
+    {ns::kPtz, "AbsoluteMove"},
+    {ns::kPtz, "RelativeMove"},
+};
+
+const Operation *findOperation(const XmlElement &element, bool &nameKnown)
+{
+    nameKnown = false;
+    for (const Operation &op : kOperations) {
+        if (op.name != element.name)
+            continue;
+        nameKnown = true;
+        if (op.ns == element.ns)
+            return &op;
+    }
+    return nullptr;
+}
+
+std::string utcDateTimeXml(std::chrono::system_clock::time_point now)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    return "<tt:Time><tt:Hour>" + std::to_string(tm.tm_hour) + "</tt:Hour><tt:Minute>" +
+           std::to_string(tm.tm_min) + "</tt:Minute><tt:Second>" + std::to_string(tm.tm_sec) +
+           "</tt:Second></tt:Time><tt:Date><tt:Year>" + std::to_string(tm.tm_year + 1900) +
+           "</tt:Year><tt:Month>" + std::to_string(tm.tm_mon + 1) + "</tt:Month><tt:Day>" +
+           std::to_string(tm.tm_mday) + "</tt:Day></tt:Date>";
+}
+
+std::string isoTime(std::chrono::system_clock::time_point now)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+std::string durationXml(std::chrono::milliseconds ms)
+{
+    const auto count = ms.count();
+    std::string text = "PT" + std::to_string(count / 1000);
+    if (count % 1000 != 0) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03lld", static_cast<long long>(count % 1000));
+        text += fraction;
+    }
+    return text + "S";
+}
+
+// A Host header is echoed in service addresses: only host names, IPv4 and
+// bracketed IPv6 addresses with an optional port are taken.
+bool plausibleHost(std::string_view host)
+{
+    if (host.empty() || host.size() > 255)
+        return false;
+    for (const char c : host)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
+              c == '[' || c == ']'))
+            return false;
+    return true;
+}
+
+const XmlElement &required(const XmlElement &parent, std::string_view childNs,
+                           std::string_view name)
+{
+    const XmlElement *found = parent.child(childNs, name);
+    if (found == nullptr)
+        fail(invalidArgs(std::string(name) + " missing"));
+    return *found;
+}
+
+std::optional<double> number(const std::string *text)
+{
+    if (text == nullptr)
+        return std::nullopt;
+    const std::string_view t = trimmed(*text);
+    double value = 0;
+    auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (error != std::errc{} || end != t.data() + t.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool boolean(const XmlElement *element, bool absent)
+{
+    if (element == nullptr)
+        return absent;
+    const std::string_view t = trimmed(element->text);
+    if (t == "true" || t == "1")
+        return true;
+    if (t == "false" || t == "0")
+        return false;
+    fail(invalidArgVal("", "not a boolean: " + std::string(t)));
+}
+
+std::string rangeXml(std::string_view element, double min, double max)
+{
+    auto fmt = [](double v) { return std::to_string(static_cast<int>(v)); };
+    return "<tt:" + std::string(element) + "><tt:Min>" + fmt(min) + "</tt:Min><tt:Max>" + fmt(max) +
+           "</tt:Max></tt:" + std::string(element) + ">";
+}
+
+std::string panTiltSpaceXml(std::string_view element)
+{
+    return "<tt:" + std::string(element) + "><tt:URI>" + std::string(ns::kVelocityGenericSpace) +
+           "</tt:URI>" + rangeXml("XRange", -1, 1) + rangeXml("YRange", -1, 1) +
+           "</tt:" + std::string(element) + ">";
+}
+
+std::string zoomSpaceXml(std::string_view element)
+{
+    return "<tt:" + std::string(element) + "><tt:URI>" +
+           std::string(ns::kZoomVelocityGenericSpace) + "</tt:URI>" + rangeXml("XRange", -1, 1) +
+           "</tt:" + std::string(element) + ">";
+}
+
+} // namespace
+
+struct OnvifDevice::Call {
+    const DeviceRequest &request;
+    const XmlElement &operation;
+    std::string host; // for service addresses
+};
+
+OnvifDevice::OnvifDevice(DeviceDescription description, VelocityMap velocity,
+                         CameraControl &cameras, UsernameTokenCheck &credentials, Log log)
+    : description_(std::move(description)), velocity_(std::move(velocity)), cameras_(cameras),
+      credentials_(credentials), log_(std::move(log))
+{
+}
+
+std::vector<std::string> OnvifDevice::scopes() const
+{
+    auto uriText = [](std::string text) {
+        for (char &c : text)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_')
+                c = '_';
+        return text;
+    };
+    return {"onvif://www.onvif.org/type/ptz", "onvif://www.onvif.org/type/video_encoder",
+            "onvif://www.onvif.org/Profile/Streaming",
+            "onvif://www.onvif.org/hardware/" + uriText(description_.model),
+            "onvif://www.onvif.org/name/" + uriText(description_.manufacturer)};
+}
+
+HttpReply OnvifDevice::handle(const DeviceRequest &request)
+{
+    if (request.path != kDevicePath && request.path != kMediaPath && request.path != kPtzPath)
+        return {404, soapFaultEnvelope(actionNotSupported("no such service"))};
+    const ParsedRequest parsed = parseSoapRequest(request.body);
+    switch (parsed.problem) {
+    case RequestProblem::None:
+        break;
+    case RequestProblem::NotWellFormed:
+        return {400, soapFaultEnvelope({400, "s:Sender", "ter:WellFormed", "", parsed.detail})};
+    case RequestProblem::VersionMismatch:
+        return {400, soapFaultEnvelope({400, "s:VersionMismatch", "", "", parsed.detail})};
+    case RequestProblem::NoBody:
+        return {400, soapFaultEnvelope(invalidArgs(parsed.detail))};
+    case RequestProblem::MustUnderstand:
+        return {400, soapFaultEnvelope({400, "s:MustUnderstand", "", "", parsed.detail})};
+    }
+    const XmlElement &operation = parsed.request->operation;
+    bool nameKnown = false;
+    const Operation *known = findOperation(operation, nameKnown);
+    if (known == nullptr || !known->preAuthentication) {
+        const TokenVerdict verdict = credentials_.check(parsed.request->token, request.now);
+        if (verdict != TokenVerdict::Accepted) {
+            log_("refused " + operation.name + " from " + std::string(request.peer) + ": " +
+                 verdictText(verdict));
+            const SoapFault fault = notAuthorized();
+            return {fault.httpStatus, soapFaultEnvelope(fault)};
+        }
+    }
+    if (known == nullptr) {
+        const SoapFault fault =
+            nameKnown ? SoapFault{400, "s:Sender", "ter:Namespace", "",
+                                  operation.name + " in the wrong namespace " + operation.ns}
+                      : actionNotSupported("unknown operation " + operation.name);
+        return {fault.httpStatus, soapFaultEnvelope(fault)};
+    }
+    Call call{request, operation,
+              plausibleHost(request.host) ? std::string(request.host) : description_.fallbackHost};
+    try {
+        return {200, soapEnvelope(dispatch(call))};
+    } catch (const FaultThrown &thrown) {
+        log_(operation.name + " from " + std::string(request.peer) + ": " + thrown.fault.reason);
+        return {thrown.fault.httpStatus, soapFaultEnvelope(thrown.fault)};
+    }
+}
+
+std::string OnvifDevice::dispatch(Call &call)
+{
+    if (call.operation.ns == ns::kDevice)
+        return deviceOperation(call);
+    if (call.operation.ns == ns::kMedia)
+        return mediaOperation(call);
+    return ptzOperation(call);
+}
+
+std::string OnvifDevice::serviceAddress(const Call &call, std::string_view path) const
+{
+    return "http://" + xmlEscape(call.host) + std::string(path);
+}
+
+int OnvifDevice::cameraOfToken(std::string_view token, std::string_view prefix,
+                               std::string_view detailCode) const
+{
+    const std::string_view t = trimmed(token);
+    if (t.starts_with(prefix)) {
+        int camera = 0;
+        const std::string_view digits = t.substr(prefix.size());
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), camera);
+        if (error == std::errc{} && end == digits.data() + digits.size() && !digits.empty() &&
+            digits.front() != '0')
+            for (const int c : description_.cameras)
+                if (c == camera)
+                    return camera;
+    }
+    fail(invalidArgVal(std::string(detailCode), "no such token: " + std::string(t)));
+}
+
+int OnvifDevice::cameraOfProfile(const XmlElement &operation) const
+{
+    return cameraOfToken(required(operation, operation.ns, "ProfileToken").text, "profile_",
+                         "ter:NoProfile");
+}
+
+int32_t OnvifDevice::presetToken(std::string_view token) const
+{
+    const std::string_view t = trimmed(token);
+    int32_t preset = 0;
+    auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), preset);
+    if (error != std::errc{} || end != t.data() + t.size() || t.empty() || t.front() == '0' ||
+        !description_.presetFirst || preset < *description_.presetFirst ||
+        preset > *description_.presetLast)
+        fail(invalidArgVal("ter:NoToken", "no such preset: " + std::string(t)));
+    return preset;
+}
+
+// Device service.
+
+std::string OnvifDevice::deviceOperation(Call &call)
+{
+    const std::string &name = call.operation.name;
+    if (name == "GetSystemDateAndTime")
+        return "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>"
+               "<tt:DateTimeType>Manual</tt:DateTimeType>"
+               "<tt:DaylightSavings>false</tt:DaylightSavings>"
+               "<tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone><tt:UTCDateTime>" +
+               utcDateTimeXml(call.request.now) +
+               "</tt:UTCDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>";
+    if (name == "GetCapabilities") {
+        std::string category = "All";
+        if (const XmlElement *c = call.operation.child(ns::kDevice, "Category"))
+            category = std::string(trimmed(c->text));
+        const bool all = category == "All";
+        if (!all && category != "Device" && category != "Media" && category != "PTZ")
+            fail({500, "s:Receiver", "ter:ActionNotSupported", "ter:NoSuchService",
+                  "no " + category + " service"});
+        std::string body = "<tds:GetCapabilitiesResponse><tds:Capabilities>";
+        if (all || category == "Device")
+            body += "<tt:Device><tt:XAddr>" + serviceAddress(call, kDevicePath) +
+                    "</tt:XAddr></tt:Device>";
+        if (all || category == "Media")
+            body += "<tt:Media><tt:XAddr>" + serviceAddress(call, kMediaPath) +
+                    "</tt:XAddr><tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast>"
+                    "<tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>"
+                    "</tt:StreamingCapabilities></tt:Media>";
+        if (all || category == "PTZ")
+            body += "<tt:PTZ><tt:XAddr>" + serviceAddress(call, kPtzPath) + "</tt:XAddr></tt:PTZ>";
+        return body + "</tds:Capabilities></tds:GetCapabilitiesResponse>";
+    }
+    if (name == "GetServices") {
+        const bool withCapabilities =
+            boolean(call.operation.child(ns::kDevice, "IncludeCapability"), false);
+        struct Service {
+            std::string_view ns, path, capabilities;
+            int major, minor;
+        };
+        const Service services[] = {
+            {ns::kDevice, kDevicePath, "<tds:Capabilities/>", 2, 0},
+            {ns::kMedia, kMediaPath, "<trt:Capabilities SnapshotUri=\"false\" Rotation=\"false\"/>",
+             2, 0},
+            {ns::kPtz, kPtzPath,
+             "<tptz:Capabilities EFlip=\"false\" Reverse=\"false\" MoveStatus=\"true\" "
+             "StatusPosition=\"false\"/>",
+             2, 0},
+        };
+        std::string body = "<tds:GetServicesResponse>";
+        for (const Service &s : services) {
+            body += "<tds:Service><tds:Namespace>" + std::string(s.ns) + "</tds:Namespace>" +
+                    "<tds:XAddr>" + serviceAddress(call, s.path) + "</tds:XAddr>";
+            if (withCapabilities)
+                body += "<tds:Capabilities>" + std::string(s.capabilities) + "</tds:Capabilities>";
+            body += "<tds:Version><tt:Major>" + std::to_string(s.major) + "</tt:Major><tt:Minor>" +
+                    std::to_string(s.minor) + "</tt:Minor></tds:Version></tds:Service>";
+        }
+        return body + "</tds:GetServicesResponse>";
+    }
+    if (name == "GetServiceCapabilities")
+        return "<tds:GetServiceCapabilitiesResponse><tds:Capabilities>"
+               "<tds:Network/><tds:Security UsernameToken=\"true\" HttpDigest=\"false\"/>"
+               "<tds:System DiscoveryResolve=\"false\" DiscoveryBye=\"false\"/>"
+               "</tds:Capabilities></tds:GetServiceCapabilitiesResponse>";
+    if (name == "GetDeviceInformation")
+        return "<tds:GetDeviceInformationResponse><tds:Manufacturer>" +
+               xmlEscape(description_.manufacturer) + "</tds:Manufacturer><tds:Model>" +
+               xmlEscape(description_.model) + "</tds:Model><tds:FirmwareVersion>" +
+               xmlEscape(description_.firmware) + "</tds:FirmwareVersion><tds:SerialNumber>" +
+               xmlEscape(description_.serial) + "</tds:SerialNumber><tds:HardwareId>" +
+               xmlEscape(description_.hardwareId) +
+               "</tds:HardwareId></tds:GetDeviceInformationResponse>";
+    // GetScopes
+    std::string body = "<tds:GetScopesResponse>";
+    for (const std::string &scope : scopes())
+        body += "<tds:Scopes><tt:ScopeDef>Fixed</tt:ScopeDef><tt:ScopeItem>" + xmlEscape(scope) +
+                "</tt:ScopeItem></tds:Scopes>";
+    return body + "</tds:GetScopesResponse>";
+}
+
+// Media service.
+
+std::string OnvifDevice::profileXml(int camera, std::string_view element) const
+{
+    const std::string n = std::to_string(camera);
+    return "<trt:" + std::string(element) + " token=\"profile_" + n +
+           "\" fixed=\"true\"><tt:Name>Camera " + n +
+           "</tt:Name>"
+           "<tt:VideoSourceConfiguration token=\"source_config_" +
+           n + "\"><tt:Name>Camera " + n +
+           "</tt:Name><tt:UseCount>1</tt:UseCount><tt:SourceToken>source_" + n +
+           "</tt:SourceToken><tt:Bounds x=\"0\" y=\"0\" width=\"720\" height=\"576\"/>"
+           "</tt:VideoSourceConfiguration>"
+           // The video comes from the encoder the stream address names; its
+           // settings are not known here and are given as an analogue
+           // channel's.
+           "<tt:VideoEncoderConfiguration token=\"encoder_" +
+           n + "\"><tt:Name>Camera " + n +
+           "</tt:Name><tt:UseCount>1</tt:UseCount><tt:Encoding>H264</tt:Encoding>"
+           "<tt:Resolution><tt:Width>720</tt:Width><tt:Height>576</tt:Height></tt:Resolution>"
+           "<tt:Quality>5</tt:Quality><tt:RateControl><tt:FrameRateLimit>25</tt:FrameRateLimit>"
+           "<tt:EncodingInterval>1</tt:EncodingInterval><tt:BitrateLimit>2048</tt:BitrateLimit>"
+           "</tt:RateControl><tt:SessionTimeout>PT60S</tt:SessionTimeout>"
+           "</tt:VideoEncoderConfiguration>" +
+           ptzConfigurationXml(camera, "PTZConfiguration") + "</trt:" + std::string(element) + ">";
+}
+
+std::string OnvifDevice::mediaOperation(Call &call)
+{
+    const std::string &name = call.operation.name;
+    if (name == "GetProfiles") {
+        std::string body = "<trt:GetProfilesResponse>";
+        for (const int camera : description_.cameras)
+            body += profileXml(camera, "Profiles");
+        return body + "</trt:GetProfilesResponse>";
+    }
+    if (name == "GetProfile")
+        return "<trt:GetProfileResponse>" + profileXml(cameraOfProfile(call.operation), "Profile") +
+               "</trt:GetProfileResponse>";
+    if (name == "GetVideoSources") {
+        std::string body = "<trt:GetVideoSourcesResponse>";
+        for (const int camera : description_.cameras)
+            body += "<trt:VideoSources token=\"source_" + std::to_string(camera) +
+                    "\"><tt:Framerate>25</tt:Framerate><tt:Resolution><tt:Width>720</tt:Width>"
+                    "<tt:Height>576</tt:Height></tt:Resolution></trt:VideoSources>";
+        return body + "</trt:GetVideoSourcesResponse>";
+    }
+    if (name == "GetStreamUri") {
+        const int camera = cameraOfProfile(call.operation);
+        const auto uri = description_.streamUris.find(camera);
+        if (uri == description_.streamUris.end())
+            fail(actionNotSupported("no stream address was given for camera " +
+                                    std::to_string(camera)));
+        return "<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>" + xmlEscape(uri->second) +
+               "</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect>"
+               "<tt:InvalidAfterReboot>false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout>"
+               "</trt:MediaUri></trt:GetStreamUriResponse>";
+    }
+    // GetServiceCapabilities
+    return "<trt:GetServiceCapabilitiesResponse><trt:Capabilities SnapshotUri=\"false\" "
+           "Rotation=\"false\"><trt:ProfileCapabilities MaximumNumberOfProfiles=\"" +
+           std::to_string(description_.cameras.size()) +
+           "\"/><trt:StreamingCapabilities RTPMulticast=\"false\" RTP_TCP=\"true\" "
+           "RTP_RTSP_TCP=\"true\"/></trt:Capabilities></trt:GetServiceCapabilitiesResponse>";
+}
+
+// PTZ service.
+
+std::string OnvifDevice::ptzConfigurationXml(int camera, std::string_view element) const
+{
+    const std::string n = std::to_string(camera);
+    const std::string open = element == "PTZConfiguration" ? "<tt:" : "<tptz:";
+    const std::string close = element == "PTZConfiguration" ? "</tt:" : "</tptz:";
+    return open + std::string(element) + " token=\"ptz_" + n + "\"><tt:Name>Camera " + n +
+           "</tt:Name><tt:UseCount>1</tt:UseCount><tt:NodeToken>node_" + n +
+           "</tt:NodeToken><tt:DefaultContinuousPanTiltVelocitySpace>" +
+           std::string(ns::kVelocityGenericSpace) +
+           "</tt:DefaultContinuousPanTiltVelocitySpace><tt:DefaultContinuousZoomVelocitySpace>" +
+           std::string(ns::kZoomVelocityGenericSpace) +
+           "</tt:DefaultContinuousZoomVelocitySpace><tt:DefaultPTZTimeout>" +
+           durationXml(description_.maxMove) + "</tt:DefaultPTZTimeout>" + close +
+           std::string(element) + ">";
+}
+
+std::string OnvifDevice::nodeXml(int camera) const
+{
+    const std::string n = std::to_string(camera);
+    int presets = 0;
+    if (description_.presetFirst && description_.presetLast)
+        presets = *description_.presetLast - *description_.presetFirst + 1;
+    return "token=\"node_" + n + "\" FixedHomePosition=\"false\"><tt:Name>Camera " + n +
+           "</tt:Name><tt:SupportedPTZSpaces>" + panTiltSpaceXml("ContinuousPanTiltVelocitySpace") +
+           zoomSpaceXml("ContinuousZoomVelocitySpace") +
+           "</tt:SupportedPTZSpaces><tt:MaximumNumberOfPresets>" + std::to_string(presets) +
+           "</tt:MaximumNumberOfPresets><tt:HomeSupported>false</tt:HomeSupported>";
+}
+
+std::string OnvifDevice::continuousMove(const Call &call, int camera)
+{
+    const XmlElement &velocity = required(call.operation, ns::kPtz, "Velocity");
+    auto component = [](const XmlElement *vector, std::string_view attribute,
+                        std::string_view space) -> double {
+        if (vector == nullptr)
+            return 0; // an axis left out stands still
+        if (const std::string *s = vector->attribute("space"); s != nullptr && trimmed(*s) != space)
+            fail(invalidArgVal("ter:InvalidVelocity", "velocity space not supported: " + *s));
+        const auto value = number(vector->attribute(attribute));
+        if (!value || *value < -1.0 || *value > 1.0)
+            fail(invalidArgVal("ter:InvalidVelocity",
+                               "velocity " + std::string(attribute) + " not within -1 to 1"));
+        return *value;
+    };
+    const XmlElement *panTilt = velocity.child(ns::kSchema, "PanTilt");
+    const XmlElement *zoom = velocity.child(ns::kSchema, "Zoom");
+    const double x = component(panTilt, "x", ns::kVelocityGenericSpace);
+    const double y = component(panTilt, "y", ns::kVelocityGenericSpace);
+    const double z = component(zoom, "x", ns::kZoomVelocityGenericSpace);
+    std::chrono::milliseconds timeout = description_.maxMove;
+    if (const XmlElement *t = call.operation.child(ns::kPtz, "Timeout")) {
+        const auto given = parseDuration(trimmed(t->text));
+        if (!given)
+            fail(invalidArgVal("ter:InvalidTimeout", "not a duration: " + t->text));
+        timeout = std::min(*given, description_.maxMove);
+    }
+    const int32_t pan = velocity_.pan(x), tilt = velocity_.tilt(y),
+                  zoomSpeed = VelocityMap::zoom(z);
+    log_("ContinuousMove camera " + std::to_string(camera) + " (" + std::string(call.request.peer) +
+         "): pan " + std::to_string(pan) + " tilt " + std::to_string(tilt) + " zoom " +
+         std::to_string(zoomSpeed) + " for " + std::to_string(timeout.count()) + " ms");
+    cameras_.continuousMove(camera, pan, tilt, zoomSpeed, timeout);
+    return "<tptz:ContinuousMoveResponse/>";
+}
+
+std::string OnvifDevice::ptzOperation(Call &call)
+{
+    const std::string &name = call.operation.name;
+    const XmlElement &op = call.operation;
+    if (name == "AbsoluteMove" || name == "RelativeMove")
+        fail(actionNotSupported());
+    if (name == "GetServiceCapabilities")
+        return "<tptz:GetServiceCapabilitiesResponse><tptz:Capabilities EFlip=\"false\" "
+               "Reverse=\"false\" MoveStatus=\"true\" StatusPosition=\"false\"/>"
+               "</tptz:GetServiceCapabilitiesResponse>";
+    if (name == "GetNodes") {
+        std::string body = "<tptz:GetNodesResponse>";
+        for (const int camera : description_.cameras)
+            body += "<tptz:PTZNode " + nodeXml(camera) + "</tptz:PTZNode>";
+        return body + "</tptz:GetNodesResponse>";
+    }
+    if (name == "GetNode") {
+        const int camera =
+            cameraOfToken(required(op, ns::kPtz, "NodeToken").text, "node_", "ter:NoEntity");
+        return "<tptz:GetNodeResponse><tptz:PTZNode " + nodeXml(camera) +
+               "</tptz:PTZNode></tptz:GetNodeResponse>";
+    }
+    if (name == "GetConfigurations") {
+        std::string body = "<tptz:GetConfigurationsResponse>";
+        for (const int camera : description_.cameras)
+            body += ptzConfigurationXml(camera, "PTZConfiguration");
+        return body + "</tptz:GetConfigurationsResponse>";
+    }
+    if (name == "GetConfiguration") {
+        const int camera = cameraOfToken(required(op, ns::kPtz, "PTZConfigurationToken").text,
+                                         "ptz_", "ter:NoConfig");
+        return "<tptz:GetConfigurationResponse>" + ptzConfigurationXml(camera, "PTZConfiguration") +
+               "</tptz:GetConfigurationResponse>";
+    }
+    if (name == "GetConfigurationOptions") {
+        cameraOfToken(required(op, ns::kPtz, "ConfigurationToken").text, "ptz_", "ter:NoConfig");
+        return "<tptz:GetConfigurationOptionsResponse><tptz:PTZConfigurationOptions>"
+               "<tt:Spaces>" +
+               panTiltSpaceXml("ContinuousPanTiltVelocitySpace") +
+               zoomSpaceXml("ContinuousZoomVelocitySpace") +
+               "</tt:Spaces><tt:PTZTimeout><tt:Min>PT0S</tt:Min><tt:Max>" +
+               durationXml(description_.maxMove) +
+               "</tt:Max></tt:PTZTimeout></tptz:PTZConfigurationOptions>"
+               "</tptz:GetConfigurationOptionsResponse>";
+    }
+    const int camera = cameraOfProfile(op);
+    if (name == "ContinuousMove")
+        return continuousMove(call, camera);
+    if (name == "Stop") {
+        const bool panTilt = boolean(op.child(ns::kPtz, "PanTilt"), true);
+        const bool zoom = boolean(op.child(ns::kPtz, "Zoom"), true);
+        log_("Stop camera " + std::to_string(camera) + " (" + std::string(call.request.peer) + ")" +
+             (panTilt ? " pan/tilt" : "") + (zoom ? " zoom" : ""));
+        cameras_.stop(camera, panTilt, zoom);
+        return "<tptz:StopResponse/>";
+    }
+    if (name == "GetStatus") {
+        const MotionState motion = cameras_.motion(camera);
+        return std::string("<tptz:GetStatusResponse><tptz:PTZStatus><tt:MoveStatus><tt:PanTilt>") +
+               (motion.panTilt ? "MOVING" : "IDLE") + "</tt:PanTilt><tt:Zoom>" +
+               (motion.zoom ? "MOVING" : "IDLE") + "</tt:Zoom></tt:MoveStatus><tt:UtcTime>" +
+               isoTime(call.request.now) +
+               "</tt:UtcTime></tptz:PTZStatus></tptz:GetStatusResponse>";
+    }
+    if (name == "GetPresets") {
+        std::string body = "<tptz:GetPresetsResponse>";
+        if (description_.presetFirst && description_.presetLast) {
+            const auto &names = presetNames_[camera];
+            for (int32_t p = *description_.presetFirst; p <= *description_.presetLast; ++p) {
+                const auto named = names.find(p);
+                body += "<tptz:Preset token=\"" + std::to_string(p) + "\"><tt:Name>" +
+                        (named != names.end() ? xmlEscape(named->second)
+                                              : "Preset " + std::to_string(p)) +
+                        "</tt:Name></tptz:Preset>";
+            }
+        }
+        return body + "</tptz:GetPresetsResponse>";
+    }
+    if (name == "GotoPreset") {
+        const int32_t preset = presetToken(required(op, ns::kPtz, "PresetToken").text);
+        log_("GotoPreset camera " + std::to_string(camera) + " preset " + std::to_string(preset));
+        if (cameras_.gotoPreset(camera, preset) != 0)
+            fail(invalidArgVal("ter:NoToken",
+                               "the driver refused preset " + std::to_string(preset)));
+        return "<tptz:GotoPresetResponse/>";
+    }
+    // SetPreset
+    int32_t preset = 0;
+    if (const XmlElement *token = op.child(ns::kPtz, "PresetToken")) {
+        preset = presetToken(token->text);
+    } else {
+        if (!description_.presetFirst)
+            fail({500, "s:Receiver", "ter:Action", "ter:TooManyPresets", "no presets"});
+        const auto &names = presetNames_[camera];
+        preset = *description_.presetFirst;
+        while (preset <= *description_.presetLast && names.contains(preset))
+            ++preset;
+        if (preset > *description_.presetLast)
+            fail({500, "s:Receiver", "ter:Action", "ter:TooManyPresets",
+                  "every preset is set; name one by its token"});
+    }
+    std::string presetName = "Preset " + std::to_string(preset);
+    if (const XmlElement *n = op.child(ns::kPtz, "PresetName");
+        n != nullptr && !trimmed(n->text).empty())
+        presetName = std::string(trimmed(n->text)).substr(0, 64);
+    log_("SetPreset camera " + std::to_string(camera) + " preset " + std::to_string(preset));
+    if (cameras_.setPreset(camera, preset) != 0)
+        fail(invalidArgVal("ter:NoToken", "the driver refused preset " + std::to_string(preset)));
+    presetNames_[camera][preset] = presetName;
+    return "<tptz:SetPresetResponse><tptz:PresetToken>" + std::to_string(preset) +
+           "</tptz:PresetToken></tptz:SetPresetResponse>";
+}
+
+} // namespace ptzonvif

@@ -1,0 +1,93 @@
+// The ONVIF device the gateway presents: the Device, Media and PTZ services
+// (the Profile S PTZ subset) over the cameras of one line, one video source,
+// one media profile, one PTZ node and one PTZ configuration per camera.
+// Takes a request body and answers with a whole SOAP response; the HTTP
+// server around it knows nothing of SOAP.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "camera_control.h"
+#include "soap_writer.h"
+#include "username_token_check.h"
+#include "velocity_map.h"
+#include "xml_element.h"
+
+namespace ptzonvif {
+
+inline constexpr std::string_view kDevicePath = "/onvif/device_service";
+inline constexpr std::string_view kMediaPath = "/onvif/media_service";
+inline constexpr std::string_view kPtzPath = "/onvif/ptz_service";
+
+struct DeviceDescription {
+    std::string manufacturer;
+    std::string model;    // the driver's first model
+    std::string firmware; // the gateway's version
+    std::string serial;
+    std::string hardwareId;
+    std::string fallbackHost; // host:port for service addresses when a request names none
+    std::vector<int> cameras; // bus addresses
+    std::map<int, std::string> streamUris;
+    std::optional<int> presetFirst, presetLast;
+    std::chrono::milliseconds maxMove{10000};
+};
+
+struct HttpReply {
+    unsigned status = 200;
+    std::string body;
+};
+
+struct DeviceRequest {
+    std::string_view path;
+    std::string_view body;
+    std::string_view host; // the Host header, as the client wrote it
+    std::string_view peer; // for the log
+    std::chrono::system_clock::time_point now;
+};
+
+class OnvifDevice {
+public:
+    using Log = std::function<void(const std::string &)>;
+
+    OnvifDevice(DeviceDescription description, VelocityMap velocity, CameraControl &cameras,
+                UsernameTokenCheck &credentials, Log log);
+
+    HttpReply handle(const DeviceRequest &request);
+
+    // The scopes of GetScopes and of WS-Discovery.
+    std::vector<std::string> scopes() const;
+
+private:
+    struct Call;
+    std::string dispatch(Call &call);
+    std::string serviceAddress(const Call &call, std::string_view path) const;
+    int cameraOfProfile(const XmlElement &operation) const;
+    int cameraOfToken(std::string_view token, std::string_view prefix,
+                      std::string_view detailCode) const;
+    int32_t presetToken(std::string_view token) const;
+
+    std::string deviceOperation(Call &call);
+    std::string mediaOperation(Call &call);
+    std::string ptzOperation(Call &call);
+
+    std::string profileXml(int camera, std::string_view element) const;
+    std::string ptzConfigurationXml(int camera, std::string_view element) const;
+    std::string nodeXml(int camera) const;
+    std::string continuousMove(const Call &call, int camera);
+
+    DeviceDescription description_;
+    VelocityMap velocity_;
+    CameraControl &cameras_;
+    UsernameTokenCheck &credentials_;
+    Log log_;
+    std::map<int, std::map<int32_t, std::string>> presetNames_; // per camera: set in this run
+};
+
+} // namespace ptzonvif

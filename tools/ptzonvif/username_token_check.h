@@ -1,0 +1,66 @@
+// Checks a WS-Security UsernameToken with a PasswordDigest:
+// base64(SHA-1(nonce + created + password)), compared in constant time.
+// A token is refused when its Created time lies further from the gateway's
+// clock than the window allows, and when its nonce was accepted before
+// within that window, so that a recorded request cannot be sent again.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "soap_request.h"
+
+namespace ptzonvif {
+
+enum class TokenVerdict {
+    Accepted,
+    Missing,     // no UsernameToken
+    NotDigest,   // a plain-text password or an unknown type
+    Malformed,   // nonce or digest not base64, Created not a UTC time
+    OutOfWindow, // Created too far from the clock
+    WrongUser,   // unknown user or wrong password: told apart only in the log
+    Replayed,    // nonce seen before
+    CacheFull,   // too many nonces within the window
+};
+
+const char *verdictText(TokenVerdict verdict);
+
+// Parses an xsd:dateTime in UTC ("2026-01-02T03:04:05Z", with optional
+// fraction of a second or "+00:00").
+std::optional<std::chrono::system_clock::time_point> parseUtcTime(std::string_view text);
+
+std::optional<std::string> decodeBase64(std::string_view text);
+std::string encodeBase64(std::string_view bytes);
+// base64(SHA-1(nonce + created + password)), nonce as raw bytes.
+std::string passwordDigest(std::string_view nonce, std::string_view created,
+                           std::string_view password);
+
+class UsernameTokenCheck {
+public:
+    struct Limits {
+        std::chrono::seconds window{300}; // allowed distance of Created from the clock
+        std::size_t maxNonces = 100000;   // nonces remembered within the window
+    };
+
+    UsernameTokenCheck(std::string user, std::string password);
+    UsernameTokenCheck(std::string user, std::string password, Limits limits);
+
+    TokenVerdict check(const std::optional<UsernameToken> &token,
+                       std::chrono::system_clock::time_point now);
+
+private:
+    void forgetOlderThan(std::chrono::system_clock::time_point limit);
+
+    std::string user_;
+    std::string password_;
+    Limits limits_;
+    // nonce -> when it was accepted (the gateway's clock)
+    std::map<std::string, std::chrono::system_clock::time_point, std::less<>> nonces_;
+    std::multimap<std::chrono::system_clock::time_point, std::string> byTime_;
+};
+
+} // namespace ptzonvif
