@@ -1,0 +1,337 @@
+// The ONVIF operations on a recording fake of the line: what reaches the
+// cameras, and that refused requests reach nothing.
+#include <gtest/gtest.h>
+
+#include "onvif_device.h"
+#include "onvif_test_support.h"
+#include "soap_request.h"
+
+namespace ptzonvif {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::system_clock;
+
+struct FakeCameras final : CameraControl {
+    std::vector<std::string> calls;
+    int32_t presetResult = 0;
+    void continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
+                        std::chrono::milliseconds timeout) override
+    {
+        calls.push_back("move " + std::to_string(camera) + " " + std::to_string(pan) + " " +
+                        std::to_string(tilt) + " " + std::to_string(zoom) + " " +
+                        std::to_string(timeout.count()));
+    }
+    void stop(int camera, bool panTilt, bool zoom) override
+    {
+        calls.push_back("stop " + std::to_string(camera) + (panTilt ? " pt" : "") +
+                        (zoom ? " z" : ""));
+    }
+    int32_t gotoPreset(int camera, int32_t preset) override
+    {
+        calls.push_back("goto " + std::to_string(camera) + " " + std::to_string(preset));
+        return presetResult;
+    }
+    int32_t setPreset(int camera, int32_t preset) override
+    {
+        calls.push_back("set " + std::to_string(camera) + " " + std::to_string(preset));
+        return presetResult;
+    }
+    MotionState motion(int) const override { return {true, false}; }
+};
+
+ptztools::AxisSteps threeSteps()
+{
+    ptztools::AxisSteps axis;
+    axis.steps = {{0, 1, 9}, {1, 10, 99}, {2, 100, 1000}};
+    return axis;
+}
+
+std::string nested(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
+    return s;
+}
+
+constexpr const char *kPtz = "xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"";
+constexpr const char *kSchema = "xmlns=\"http://www.onvif.org/ver10/schema\"";
+
+struct Gateway : ::testing::Test {
+    FakeCameras cameras;
+    UsernameTokenCheck credentials{"admin", "pw"};
+    std::vector<std::string> log;
+    OnvifDevice device{description(), VelocityMap(threeSteps(), threeSteps()), cameras, credentials,
+                       [this](const std::string &line) { log.push_back(line); }};
+    int nonce = 0;
+
+    static DeviceDescription description()
+    {
+        DeviceDescription d;
+        d.manufacturer = "ptzonvif";
+        d.model = "Model X";
+        d.fallbackHost = "127.0.0.1:8080";
+        d.cameras = {1, 7};
+        d.streamUris[7] = "rtsp://encoder/ch7";
+        d.presetFirst = 1;
+        d.presetLast = 64;
+        d.maxMove = 10000ms;
+        return d;
+    }
+
+    std::string signedRequest(std::string_view body, std::string_view password = "pw")
+    {
+        const auto now = Clock::now();
+        return testing::envelope(testing::securityHeader("admin", password,
+                                                         "nonce" + std::to_string(++nonce),
+                                                         testing::isoCreated(now)),
+                                 body);
+    }
+
+    HttpReply send(std::string_view body, std::string_view path = kPtzPath)
+    {
+        return device.handle({path, body, "gw.example:8080", "test", Clock::now()});
+    }
+};
+
+TEST_F(Gateway, ContinuousMoveMapsVelocityAndCapsTheTimeout)
+{
+    struct Case {
+        std::string velocity;
+        std::string timeout;
+        std::string call;
+    } cases[] = {
+        {"<PanTilt x=\"1\" y=\"-1\" " + std::string(kSchema) + "/><Zoom x=\"0.2\" " + kSchema +
+             "/>",
+         "<Timeout>PT1.5S</Timeout>", "move 1 100 -100 1 1500"},
+        {"<PanTilt x=\"0.2\" y=\"0\" " + std::string(kSchema) + "/>", "", "move 1 1 0 0 10000"},
+        {"<Zoom x=\"-1\" " + std::string(kSchema) + "/>", "<Timeout>PT1H</Timeout>",
+         "move 1 0 0 -1 10000"},
+    };
+    for (const Case &c : cases) {
+        cameras.calls.clear();
+        const HttpReply reply =
+            send(signedRequest("<ContinuousMove " + std::string(kPtz) +
+                               "><ProfileToken>profile_1</ProfileToken><Velocity>" + c.velocity +
+                               "</Velocity>" + c.timeout + "</ContinuousMove>"));
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        EXPECT_EQ(cameras.calls, std::vector<std::string>{c.call});
+    }
+}
+
+TEST_F(Gateway, RefusedRequestsGetTheirFaultAndReachNoCamera)
+{
+    const std::string move = "<ContinuousMove " + std::string(kPtz) +
+                             "><ProfileToken>profile_1</ProfileToken><Velocity><PanTilt x=\"1\" "
+                             "y=\"0\" " +
+                             kSchema + "/></Velocity></ContinuousMove>";
+    const std::string moveProfile = [&] {
+        std::string m = move;
+        return m.replace(m.find("profile_1"), 9, "profile_2");
+    }();
+    struct Case {
+        const char *what;
+        std::string request;
+        unsigned status;
+        const char *code;
+    } cases[] = {
+        {"no credentials", testing::envelope("", move), 400, "ter:NotAuthorized"},
+        {"wrong password", signedRequest(move, "pW"), 400, "ter:NotAuthorized"},
+        {"broken XML", signedRequest(move).substr(0, 200), 400, "ter:WellFormed"},
+        {"a DTD", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + signedRequest(move),
+         400, "ter:WellFormed"},
+        {"SOAP 1.1",
+         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + move +
+             "</s:Body></s:Envelope>",
+         400, "s:VersionMismatch"},
+        {"no operation", signedRequest(""), 400, "ter:InvalidArgs"},
+        {"unknown operation", signedRequest("<Fly " + std::string(kPtz) + "/>"), 500,
+         "ter:ActionNotSupported"},
+        {"wrong namespace",
+         signedRequest("<ContinuousMove xmlns=\"http://www.onvif.org/ver10/media/wsdl\">"
+                       "<ProfileToken>profile_1</ProfileToken></ContinuousMove>"),
+         400, "ter:Namespace"},
+        {"no profile token",
+         signedRequest("<ContinuousMove " + std::string(kPtz) + "><Velocity/></ContinuousMove>"),
+         400, "ter:InvalidArgs"},
+        {"unknown profile", signedRequest(moveProfile), 400, "ter:NoProfile"},
+        {"velocity beyond 1",
+         signedRequest("<ContinuousMove " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken><Velocity><PanTilt x=\"1.5\" "
+                       "y=\"0\" " +
+                       kSchema + "/></Velocity></ContinuousMove>"),
+         400, "ter:InvalidVelocity"},
+        {"bad timeout",
+         signedRequest("<ContinuousMove " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken><Velocity/><Timeout>soon</Timeout>"
+                       "</ContinuousMove>"),
+         400, "ter:InvalidTimeout"},
+        {"AbsoluteMove",
+         signedRequest("<AbsoluteMove " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken></AbsoluteMove>"),
+         500, "ter:ActionNotSupported"},
+        {"RelativeMove",
+         signedRequest("<RelativeMove " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken></RelativeMove>"),
+         500, "ter:ActionNotSupported"},
+        {"preset 0",
+         signedRequest("<GotoPreset " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken><PresetToken>0</PresetToken>"
+                       "</GotoPreset>"),
+         400, "ter:NoToken"},
+        {"preset 65",
+         signedRequest("<SetPreset " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken><PresetToken>65</PresetToken>"
+                       "</SetPreset>"),
+         400, "ter:NoToken"},
+        {"preset not a number",
+         signedRequest("<GotoPreset " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken><PresetToken>1x</PresetToken>"
+                       "</GotoPreset>"),
+         400, "ter:NoToken"},
+        {"unknown header to understand",
+         "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Header><x:Y "
+         "xmlns:x=\"urn:x\" s:mustUnderstand=\"true\"/></s:Header><s:Body>" +
+             move + "</s:Body></s:Envelope>",
+         400, "s:MustUnderstand"},
+        {"undeclared prefix", signedRequest("<tptz:Stop/>"), 400, "ter:WellFormed"},
+        {"nesting too deep", signedRequest(nested(40)), 400, "ter:WellFormed"},
+    };
+    for (const Case &c : cases) {
+        const HttpReply reply = send(c.request);
+        EXPECT_EQ(reply.status, c.status) << c.what << "\n" << reply.body;
+        EXPECT_NE(reply.body.find(c.code), std::string::npos) << c.what << "\n" << reply.body;
+        EXPECT_TRUE(cameras.calls.empty()) << c.what;
+        // Every answer is itself a well-formed SOAP envelope.
+        EXPECT_EQ(parseSoapRequest(reply.body).problem, RequestProblem::None) << c.what;
+    }
+}
+
+TEST_F(Gateway, AReplayedRequestMovesNothing)
+{
+    const std::string request = signedRequest("<Stop " + std::string(kPtz) +
+                                              "><ProfileToken>profile_7</ProfileToken></Stop>");
+    EXPECT_EQ(send(request).status, 200u);
+    EXPECT_EQ(send(request).status, 400u);
+    EXPECT_EQ(cameras.calls, std::vector<std::string>{"stop 7 pt z"});
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("nonce used before"), std::string::npos);
+    for (const std::string &line : log)
+        EXPECT_EQ(line.find("pw"), std::string::npos) << line; // the password is never logged
+}
+
+TEST_F(Gateway, OnlyThePreAuthenticationOperationsAnswerWithoutCredentials)
+{
+    struct Case {
+        const char *body;
+        std::string_view path;
+        bool answered;
+    } cases[] = {
+        {"<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>", kDevicePath,
+         true},
+        {"<GetCapabilities xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>", kDevicePath, true},
+        {"<GetServices xmlns=\"http://www.onvif.org/ver10/device/wsdl\"><IncludeCapability>true"
+         "</IncludeCapability></GetServices>",
+         kDevicePath, true},
+        {"<GetDeviceInformation xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>", kDevicePath,
+         false},
+        {"<GetScopes xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>", kDevicePath, false},
+        {"<GetProfiles xmlns=\"http://www.onvif.org/ver10/media/wsdl\"/>", kMediaPath, false},
+        {"<GetNodes xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"/>", kPtzPath, false},
+        {"<GetPresets xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>profile_1"
+         "</ProfileToken></GetPresets>",
+         kPtzPath, false},
+    };
+    for (const Case &c : cases) {
+        const HttpReply open = send(testing::envelope("", c.body), c.path);
+        EXPECT_EQ(open.status == 200, c.answered) << c.body << "\n" << open.body;
+        EXPECT_EQ(send(signedRequest(c.body), c.path).status, 200u) << c.body;
+    }
+    EXPECT_EQ(send(testing::envelope("", cases[0].body), "/elsewhere").status, 404u);
+}
+
+TEST_F(Gateway, AnswersCarryTheServiceAddressesProfilesAndPresets)
+{
+    const HttpReply caps = send(
+        testing::envelope("", "<GetCapabilities xmlns=\"http://www.onvif.org/ver10/device/wsdl\">"
+                              "<Category>All</Category></GetCapabilities>"),
+        kDevicePath);
+    EXPECT_NE(caps.body.find("<tt:XAddr>http://gw.example:8080/onvif/ptz_service</tt:XAddr>"),
+              std::string::npos);
+    EXPECT_NE(caps.body.find("<tt:XAddr>http://gw.example:8080/onvif/media_service</tt:XAddr>"),
+              std::string::npos);
+
+    const HttpReply profiles =
+        send(signedRequest("<GetProfiles xmlns=\"http://www.onvif.org/ver10/media/wsdl\"/>"),
+             kMediaPath);
+    EXPECT_NE(profiles.body.find("token=\"profile_1\""), std::string::npos);
+    EXPECT_NE(profiles.body.find("token=\"profile_7\""), std::string::npos);
+    EXPECT_NE(profiles.body.find("<tt:DefaultPTZTimeout>PT10S</tt:DefaultPTZTimeout>"),
+              std::string::npos);
+
+    const HttpReply stream =
+        send(signedRequest("<GetStreamUri xmlns=\"http://www.onvif.org/ver10/media/wsdl\">"
+                           "<ProfileToken>profile_7</ProfileToken></GetStreamUri>"),
+             kMediaPath);
+    EXPECT_NE(stream.body.find("<tt:Uri>rtsp://encoder/ch7</tt:Uri>"), std::string::npos);
+    const HttpReply noStream =
+        send(signedRequest("<GetStreamUri xmlns=\"http://www.onvif.org/ver10/media/wsdl\">"
+                           "<ProfileToken>profile_1</ProfileToken></GetStreamUri>"),
+             kMediaPath);
+    EXPECT_NE(noStream.body.find("ter:ActionNotSupported"), std::string::npos);
+
+    // The node advertises continuous moves only.
+    const HttpReply nodes = send(signedRequest("<GetNodes " + std::string(kPtz) + "/>"));
+    EXPECT_NE(nodes.body.find("ContinuousPanTiltVelocitySpace"), std::string::npos);
+    EXPECT_EQ(nodes.body.find("Absolute"), std::string::npos);
+    EXPECT_EQ(nodes.body.find("Relative"), std::string::npos);
+    EXPECT_NE(nodes.body.find("<tt:MaximumNumberOfPresets>64</tt:MaximumNumberOfPresets>"),
+              std::string::npos);
+
+    // SetPreset without a token takes the first free one and keeps its name.
+    const std::string set = "<SetPreset " + std::string(kPtz) +
+                            "><ProfileToken>profile_1</ProfileToken><PresetName>Gate &amp; "
+                            "yard</PresetName></SetPreset>";
+    EXPECT_NE(send(signedRequest(set)).body.find("<tptz:PresetToken>1</tptz:PresetToken>"),
+              std::string::npos);
+    EXPECT_NE(send(signedRequest(set)).body.find("<tptz:PresetToken>2</tptz:PresetToken>"),
+              std::string::npos);
+    const HttpReply presets =
+        send(signedRequest("<GetPresets " + std::string(kPtz) +
+                           "><ProfileToken>profile_1</ProfileToken></GetPresets>"));
+    EXPECT_NE(presets.body.find("<tptz:Preset token=\"1\"><tt:Name>Gate &amp; yard</tt:Name>"),
+              std::string::npos);
+    EXPECT_NE(presets.body.find("<tptz:Preset token=\"64\">"), std::string::npos);
+    EXPECT_EQ(presets.body.find("token=\"65\""), std::string::npos);
+    EXPECT_EQ(send(signedRequest("<GotoPreset " + std::string(kPtz) +
+                                 "><ProfileToken>profile_7</ProfileToken><PresetToken>64"
+                                 "</PresetToken></GotoPreset>"))
+                  .status,
+              200u);
+    EXPECT_EQ(cameras.calls, (std::vector<std::string>{"set 1 1", "set 1 2", "goto 7 64"}));
+
+    // A preset the driver refuses is a fault, not a success.
+    cameras.presetResult = -2;
+    EXPECT_NE(send(signedRequest("<GotoPreset " + std::string(kPtz) +
+                                 "><ProfileToken>profile_7</ProfileToken><PresetToken>3"
+                                 "</PresetToken></GotoPreset>"))
+                  .body.find("ter:NoToken"),
+              std::string::npos);
+}
+
+TEST_F(Gateway, AHostHeaderThatIsNoHostIsNotEchoed)
+{
+    const HttpReply reply = device.handle(
+        {kDevicePath,
+         testing::envelope("",
+                           "<GetCapabilities xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>"),
+         "evil\"><x>", "test", Clock::now()});
+    EXPECT_EQ(reply.body.find("evil"), std::string::npos);
+    EXPECT_NE(reply.body.find("http://127.0.0.1:8080/onvif/ptz_service"), std::string::npos);
+}
+
+} // namespace
+} // namespace ptzonvif
