@@ -243,7 +243,7 @@ int run(Options options)
             identity.xaddrs.push_back("http://" + address + std::string(ptzonvif::kDevicePath));
         discovery = std::make_unique<ptzonvif::DiscoveryResponder>(
             io, static_cast<unsigned short>(options.discoveryPort), identity, say);
-        say("answering WS-Discovery probes on UDP port " + std::to_string(discovery->port()));
+        std::cout << "discovery on udp port " << discovery->port() << std::endl;
     }
     // The line the tests and scripts wait for.
     std::cout << "listening on http://" << hostPort << ptzonvif::kDevicePath << std::endl;

@@ -60,7 +60,7 @@ std::string nested(int depth)
 constexpr const char *kPtz = "xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"";
 constexpr const char *kSchema = "xmlns=\"http://www.onvif.org/ver10/schema\"";
 
-struct Gateway : ::testing::Test {
+struct OnvifOperations : ::testing::Test {
     FakeCameras cameras;
     UsernameTokenCheck credentials{"admin", "pw"};
     std::vector<std::string> log;
@@ -97,7 +97,7 @@ struct Gateway : ::testing::Test {
     }
 };
 
-TEST_F(Gateway, ContinuousMoveMapsVelocityAndCapsTheTimeout)
+TEST_F(OnvifOperations, ContinuousMoveMapsVelocityAndCapsTheTimeout)
 {
     struct Case {
         std::string velocity;
@@ -122,7 +122,7 @@ TEST_F(Gateway, ContinuousMoveMapsVelocityAndCapsTheTimeout)
     }
 }
 
-TEST_F(Gateway, RefusedRequestsGetTheirFaultAndReachNoCamera)
+TEST_F(OnvifOperations, RefusedRequestsGetTheirFaultAndReachNoCamera)
 {
     const std::string move = "<ContinuousMove " + std::string(kPtz) +
                              "><ProfileToken>profile_1</ProfileToken><Velocity><PanTilt x=\"1\" "
@@ -210,7 +210,7 @@ TEST_F(Gateway, RefusedRequestsGetTheirFaultAndReachNoCamera)
     }
 }
 
-TEST_F(Gateway, AReplayedRequestMovesNothing)
+TEST_F(OnvifOperations, AReplayedRequestMovesNothing)
 {
     const std::string request = signedRequest("<Stop " + std::string(kPtz) +
                                               "><ProfileToken>profile_7</ProfileToken></Stop>");
@@ -223,7 +223,7 @@ TEST_F(Gateway, AReplayedRequestMovesNothing)
         EXPECT_EQ(line.find("pw"), std::string::npos) << line; // the password is never logged
 }
 
-TEST_F(Gateway, OnlyThePreAuthenticationOperationsAnswerWithoutCredentials)
+TEST_F(OnvifOperations, OnlyThePreAuthenticationOperationsAnswerWithoutCredentials)
 {
     struct Case {
         const char *body;
@@ -253,7 +253,7 @@ TEST_F(Gateway, OnlyThePreAuthenticationOperationsAnswerWithoutCredentials)
     EXPECT_EQ(send(testing::envelope("", cases[0].body), "/elsewhere").status, 404u);
 }
 
-TEST_F(Gateway, AnswersCarryTheServiceAddressesProfilesAndPresets)
+TEST_F(OnvifOperations, AnswersCarryTheServiceAddressesProfilesAndPresets)
 {
     const HttpReply caps = send(
         testing::envelope("", "<GetCapabilities xmlns=\"http://www.onvif.org/ver10/device/wsdl\">"
@@ -322,7 +322,7 @@ TEST_F(Gateway, AnswersCarryTheServiceAddressesProfilesAndPresets)
               std::string::npos);
 }
 
-TEST_F(Gateway, AHostHeaderThatIsNoHostIsNotEchoed)
+TEST_F(OnvifOperations, AHostHeaderThatIsNoHostIsNotEchoed)
 {
     const HttpReply reply = device.handle(
         {kDevicePath,

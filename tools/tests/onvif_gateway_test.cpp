@@ -1,0 +1,405 @@
+// The whole gateway: ptzonvif on a pseudo-terminal that the test reads,
+// driven by the npm "onvif" client (installed into the build tree by the
+// test set-up). Every telegram is checked byte for byte.
+#include <gtest/gtest.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "asio.h"
+#include "pseudo_terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// The telegrams this driver sends for the moves the tests make.
+std::string frame(const std::string &inner) { return "\x02" + inner + "\x03"; }
+const std::string kRightTop1 = frame("AD01;GCF:202136C:2022F00");     // pan right, step 15
+const std::string kLeftTop1 = frame("AD01;GCF:2021368:2022F00");      // pan left, step 15
+const std::string kRightSlowest1 = frame("AD01;GCF:202136C:2022000"); // pan right, step 0
+const std::string kPanTiltStop1 = frame("AD01;GCF:2021364:2022000");
+const std::string kZoomIn1 = frame("AD01;GC7:2021228");
+const std::string kZoomFocusStop1 = frame("AD01;GC7:2021224");
+const std::string kTiltDownTop2 = frame("AD02;GCF:202136E:20220F0"); // tilt negative, step 15
+const std::string kRightUpTop2 = frame("AD02;GCF:202136B:2022FF0");  // pan and tilt positive
+const std::string kPanTiltStop2 = frame("AD02;GCF:2021364:2022000");
+const std::string kZoomFocusStop2 = frame("AD02;GC7:2021224");
+
+bool underCi()
+{
+    const char *ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+struct Telegram {
+    std::string bytes;
+    Clock::time_point at;
+};
+
+struct Process {
+    pid_t pid = -1;
+    int out = -1;
+
+    static Process start(const std::vector<std::string> &argv, const std::string &errFile)
+    {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0)
+            throw std::runtime_error("pipe");
+        Process p;
+        p.pid = ::fork();
+        if (p.pid == 0) {
+            ::dup2(pipeEnds[1], 1);
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, 2);
+            ::close(pipeEnds[0]);
+            std::vector<char *> args;
+            for (const std::string &a : argv)
+                args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        p.out = pipeEnds[0];
+        return p;
+    }
+
+    // The next line of standard output, waiting up to `limit`.
+    std::optional<std::string> line(std::chrono::milliseconds limit)
+    {
+        std::string text;
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            pollfd fd{out, POLLIN, 0};
+            if (::poll(&fd, 1, 100) <= 0)
+                continue;
+            char c;
+            if (::read(out, &c, 1) != 1)
+                return std::nullopt;
+            if (c == '\n')
+                return text;
+            text += c;
+        }
+        return std::nullopt;
+    }
+
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+class OnvifGateway : public ::testing::Test {
+protected:
+    fs::path dir;
+    std::unique_ptr<ptztools::PseudoTerminal> line;
+    Process gateway;
+    int httpPort = 0;
+    int discoveryPort = 0;
+    std::string pending; // bytes read from the line, not yet a whole telegram
+
+    void SetUp() override
+    {
+        if (!fs::exists(fs::path(ONVIF_NODE_MODULES) / "onvif" / "package.json")) {
+            if (underCi())
+                FAIL() << "the npm onvif client is not installed in " << ONVIF_NODE_MODULES;
+            GTEST_SKIP() << "no npm onvif client (needs node and npm)";
+        }
+        char pattern[] = "/tmp/ptzonvif-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        {
+            std::ofstream(dir / "password") << "correct horse\n";
+        }
+        fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+        line = std::make_unique<ptztools::PseudoTerminal>(ptztools::LineSettings{});
+        gateway = Process::start({PTZONVIF, "--port", line->terminalPath(), "--camera", "1",
+                                  "--camera", "2", "--listen", "127.0.0.1:0", "--user", "operator",
+                                  "--password-file", (dir / "password").string(), "--max-move-ms",
+                                  "5000", "--discovery", "--discovery-port", "0", DRIVER},
+                                 (dir / "gateway.log").string());
+        for (;;) {
+            const auto text = gateway.line(60s);
+            ASSERT_TRUE(text) << "the gateway did not start:\n" << log();
+            std::smatch m;
+            if (std::regex_search(*text, m, std::regex("^discovery on udp port ([0-9]+)$")))
+                discoveryPort = std::stoi(m[1]);
+            if (std::regex_search(*text, m,
+                                  std::regex("^listening on http://127.0.0.1:([0-9]+)/"))) {
+                httpPort = std::stoi(m[1]);
+                break;
+            }
+        }
+    }
+
+    void TearDown() override
+    {
+        if (gateway.pid > 0) {
+            ::kill(gateway.pid, SIGTERM);
+            gateway.wait();
+        }
+        if (!dir.empty())
+            fs::remove_all(dir);
+    }
+
+    std::string log() const
+    {
+        std::ifstream in(dir / "gateway.log");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    nlohmann::json client(const std::string &args, const std::string &password = "correct horse")
+    {
+        const std::string command = "NODE_PATH='" + std::string(ONVIF_NODE_MODULES) + "' node '" +
+                                    ONVIF_CLIENT + "' " + std::to_string(httpPort) + " operator '" +
+                                    password + "' " + args;
+        FILE *pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            out += buffer;
+        ::pclose(pipe);
+        try {
+            return nlohmann::json::parse(out);
+        } catch (const std::exception &) {
+            ADD_FAILURE() << "client " << args << " printed: " << out << "\n" << log();
+            return nlohmann::json{{"ok", false}};
+        }
+    }
+
+    // The next telegram on the line, waiting up to `limit`.
+    std::optional<Telegram> telegram(std::chrono::milliseconds limit = 20s)
+    {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            const auto etx = pending.find('\x03');
+            if (etx != std::string::npos) {
+                Telegram t{pending.substr(0, etx + 1), Clock::now()};
+                pending.erase(0, etx + 1);
+                return t;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left <= 0ms)
+                return std::nullopt;
+            char buffer[256];
+            const auto got =
+                line->read(buffer, sizeof buffer, static_cast<int>(std::min(left, 200ms).count()));
+            if (got.status == ptztools::ReadResult::Status::Data)
+                pending.append(buffer, got.count);
+        }
+    }
+
+    void expectTelegram(const std::string &expected, const char *what)
+    {
+        const auto t = telegram();
+        ASSERT_TRUE(t) << what << ": nothing arrived\n" << log();
+        EXPECT_EQ(t->bytes, expected) << what << "\n" << log();
+    }
+
+    void expectOk(const nlohmann::json &reply, const char *what)
+    {
+        EXPECT_TRUE(reply.value("ok", false)) << what << ": " << reply.dump() << "\n" << log();
+    }
+};
+
+TEST_F(OnvifGateway, TheClientSeesTwoCamerasWithContinuousMovesOnly)
+{
+    const auto connected = client("connect");
+    expectOk(connected, "connect");
+    EXPECT_EQ(connected["result"]["profiles"], nlohmann::json::array({"profile_1", "profile_2"}));
+    EXPECT_EQ(connected["result"]["ptz"], nlohmann::json::array({"ptz_1", "ptz_2"}));
+    // This client keeps only the first node of GetNodes.
+    EXPECT_EQ(client("nodes")["result"][0], "node_1");
+    EXPECT_EQ(client("configurations")["result"], nlohmann::json::array({"ptz_1", "ptz_2"}));
+    const auto options = client("options ptz_2");
+    expectOk(options, "options");
+    EXPECT_EQ(options["result"]["x"]["max"], 1);
+    EXPECT_EQ(options["result"]["zoom"]["min"], -1);
+    const auto absolute = client("absolute profile_1");
+    EXPECT_FALSE(absolute["ok"]);
+    EXPECT_NE(absolute.value("error", "").find("Optional Action Not Implemented"),
+              std::string::npos);
+    // Presets: the range the capabilities declare, a fault beyond it.
+    EXPECT_EQ(client("presets profile_1")["result"].size(), 64u);
+    expectOk(client("goto profile_1 64"), "goto 64");
+    EXPECT_FALSE(client("goto profile_1 65")["ok"]);
+    EXPECT_EQ(client("set profile_2 Gate")["result"], "1");
+}
+
+TEST_F(OnvifGateway, FullSpeedIsTheTopStepRefreshedUntilTheTimeoutStopsIt)
+{
+    expectOk(client("move profile_1 1 0 0 3200"), "move");
+    const auto first = telegram();
+    ASSERT_TRUE(first) << log();
+    EXPECT_EQ(first->bytes, kRightTop1);
+    EXPECT_EQ(client("status profile_1")["result"]["panTilt"], "MOVING");
+    // Refreshes of the same telegram at the timer interval, then the stop.
+    int refreshes = 0;
+    std::optional<Telegram> next;
+    while ((next = telegram()) && next->bytes == kRightTop1)
+        ++refreshes;
+    ASSERT_TRUE(next) << "no stop arrived\n" << log();
+    EXPECT_EQ(next->bytes, kPanTiltStop1);
+    EXPECT_EQ(refreshes, 2); // at 1.5 s and 3 s
+    EXPECT_GE(next->at - first->at, 3100ms);
+    EXPECT_EQ(client("status profile_1")["result"]["panTilt"], "IDLE");
+}
+
+TEST_F(OnvifGateway, AMoveWithoutTimeoutStopsAfterTheLongestMove)
+{
+    expectOk(client("move profile_1 0 0 1"), "zoom in");
+    const auto first = telegram();
+    ASSERT_TRUE(first) << log();
+    EXPECT_EQ(first->bytes, kZoomIn1);
+    std::optional<Telegram> next;
+    while ((next = telegram()) && next->bytes == kZoomIn1) {
+    }
+    ASSERT_TRUE(next) << log();
+    EXPECT_EQ(next->bytes, kZoomFocusStop1);
+    EXPECT_GE(next->at - first->at, 4900ms); // --max-move-ms 5000
+}
+
+TEST_F(OnvifGateway, AWrongPasswordAndAReplayedRequestMoveNothing)
+{
+    const auto refused = client("move profile_1 1 0 0", "wrong horse");
+    EXPECT_FALSE(refused["ok"]);
+    EXPECT_NE(refused.value("error", "").find("Sender not Authorized"), std::string::npos);
+    const auto replay = client("replay profile_1");
+    expectOk(replay, "replay");
+    EXPECT_EQ(replay["result"]["status"], 400);
+    EXPECT_TRUE(replay["result"]["notAuthorized"]);
+    // A last move marks the end: between it and the replay's own move and
+    // stop nothing else reached the line.
+    expectOk(client("move profile_1 0.001 0 0"), "marker");
+    expectTelegram(kLeftTop1, "the replay's move");
+    expectTelegram(kPanTiltStop1, "the replay's stop");
+    expectTelegram(kRightSlowest1, "the marker move, slowest step");
+    EXPECT_NE(log().find("refused ContinuousMove from 127.0.0.1"), std::string::npos);
+    EXPECT_EQ(log().find("horse"), std::string::npos); // no password in the log
+}
+
+TEST_F(OnvifGateway, TwoCamerasOnOneLineEachThroughItsOwnProfile)
+{
+    expectOk(client("move profile_2 0 -1 0"), "camera 2 down");
+    expectTelegram(kTiltDownTop2, "camera 2 down");
+    expectOk(client("move profile_1 -1 0 0"), "camera 1 left");
+    expectTelegram(kLeftTop1, "camera 1 left");
+    expectOk(client("stop profile_2"), "stop camera 2");
+    const auto stop = telegram();
+    ASSERT_TRUE(stop);
+    // A refresh of camera 1 may come first.
+    EXPECT_EQ(stop->bytes == kLeftTop1 ? telegram()->bytes : stop->bytes, kPanTiltStop2);
+    EXPECT_EQ(client("status profile_1")["result"]["panTilt"], "MOVING");
+    EXPECT_EQ(client("status profile_2")["result"]["panTilt"], "IDLE");
+}
+
+TEST_F(OnvifGateway, SigtermWhileMovingStopsEveryCameraFirst)
+{
+    expectOk(client("move profile_2 1 1 0"), "move");
+    expectTelegram(kRightUpTop2, "move");
+    ::kill(gateway.pid, SIGTERM);
+    // Pan, tilt and zoom of every camera (camera 1 idle sends nothing), and
+    // the focus of every camera.
+    expectTelegram(kZoomFocusStop1, "focus stop, camera 1");
+    expectTelegram(kPanTiltStop2, "pan/tilt stop, camera 2");
+    expectTelegram(kZoomFocusStop2, "focus stop, camera 2");
+    EXPECT_EQ(gateway.wait(), 128 + SIGTERM);
+}
+
+TEST_F(OnvifGateway, MalformedRequestsAndTheBodyLimitLeaveItServing)
+{
+    namespace http = boost::beast::http;
+    boost::asio::io_context io;
+    auto post = [&](const std::string &path, std::string body) {
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect(
+            {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(httpPort)});
+        http::request<http::string_body> request{http::verb::post, path, 11};
+        request.set(http::field::host, "127.0.0.1");
+        request.body() = std::move(body);
+        request.prepare_payload();
+        http::write(socket, request);
+        boost::beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        boost::system::error_code error;
+        http::read(socket, buffer, response, error);
+        return response;
+    };
+    const std::string time =
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>"
+        "<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>"
+        "</s:Body></s:Envelope>";
+    struct Case {
+        std::string path, body;
+        unsigned status;
+        std::string inBody;
+    } cases[] = {
+        {"/onvif/device_service", time.substr(0, 90), 400, "ter:WellFormed"},
+        {"/onvif/device_service", "<!DOCTYPE lol [<!ENTITY a \"aaaa\">]><x>&a;</x>", 400,
+         "ter:WellFormed"},
+        {"/onvif/device_service", time + std::string(65 * 1024, ' '), 413, ""},
+        {"/onvif/other", time, 404, ""},
+        {"/onvif/device_service", time, 200, "GetSystemDateAndTimeResponse"},
+    };
+    for (const Case &c : cases) {
+        const auto response = post(c.path, c.body);
+        EXPECT_EQ(response.result_int(), c.status) << c.body.substr(0, 80);
+        EXPECT_NE(response.body().find(c.inBody), std::string::npos) << response.body();
+    }
+    EXPECT_EQ(::kill(gateway.pid, 0), 0) << "the gateway ended\n" << log();
+}
+
+TEST_F(OnvifGateway, DiscoveryAnswersAProbeWithTheDeviceAddress)
+{
+    ASSERT_GT(discoveryPort, 0) << log();
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket socket(
+        io, boost::asio::ip::udp::endpoint(boost::asio::ip::udp::v4(), 0));
+    const std::string probe =
+        "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
+        "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\" "
+        "xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\"><s:Header>"
+        "<a:MessageID>urn:uuid:0a6dc791-2be6-4991-9af1-454778a1917a</a:MessageID>"
+        "<a:To s:mustUnderstand=\"1\">urn:schemas-xmlsoap-org:ws:2005:04:discovery</a:To>"
+        "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe"
+        "</a:Action></s:Header><s:Body><d:Probe><d:Types>dn:NetworkVideoTransmitter</d:Types>"
+        "</d:Probe></s:Body></s:Envelope>";
+    socket.send_to(boost::asio::buffer(probe), {boost::asio::ip::make_address("127.0.0.1"),
+                                                static_cast<unsigned short>(discoveryPort)});
+    pollfd fd{socket.native_handle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&fd, 1, 20000), 1) << "no answer\n" << log();
+    std::string reply(65536, '\0');
+    reply.resize(socket.receive(boost::asio::buffer(reply)));
+    EXPECT_NE(reply.find("ProbeMatches"), std::string::npos) << reply;
+    EXPECT_NE(
+        reply.find("<a:RelatesTo>urn:uuid:0a6dc791-2be6-4991-9af1-454778a1917a</a:RelatesTo>"),
+        std::string::npos)
+        << reply;
+    EXPECT_NE(reply.find("http://127.0.0.1:" + std::to_string(httpPort) + "/onvif/device_service"),
+              std::string::npos)
+        << reply;
+}
+
+} // namespace
