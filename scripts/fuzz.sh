@@ -12,13 +12,14 @@ werror=OFF
 if [[ "${CI:-}" == "true" ]]; then werror=ON; fi
 
 cmake --preset fuzz -DCMAKE_COMPILE_WARNING_AS_ERROR="$werror" >/dev/null
-cmake --build --preset fuzz --target fuzz_parameter_text fuzz_call_sequence
+cmake --build --preset fuzz --target fuzz_parameter_text fuzz_call_sequence fuzz_onvif_request
 
 scratch=build/fuzz/scratch
-for target in parameter_text call_sequence; do
+for target in parameter_text call_sequence onvif_request; do
   echo "=== fuzz_${target}: ${seconds} s"
   mkdir -p "$scratch/$target" "$scratch/$target-artifacts"
-  # Set-up texts get room for many elements; call sequences for long sessions.
+  # Set-up texts get room for many elements; call sequences for long
+  # sessions; ONVIF requests for whole envelopes with credentials.
   max_len=4096
   # Progress lines (new inputs, reductions) are left out; any finding, the
   # final statistics and the fuzzer's exit status come through.
