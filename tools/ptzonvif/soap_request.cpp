@@ -157,7 +157,7 @@ ParsedRequest parseSoapRequest(std::string_view body)
     buffer.push_back('\0');
     rapidxml::xml_document<char> document;
     try {
-        document.parse<rapidxml::parse_default>(buffer.data());
+        document.parse<rapidxml::parse_validate_closing_tags>(buffer.data());
     } catch (const rapidxml::parse_error &e) {
         parsed.problem = RequestProblem::NotWellFormed;
         parsed.detail = std::string("XML not well-formed: ") + e.what();

@@ -197,6 +197,10 @@ TEST_F(OnvifOperations, RefusedRequestsGetTheirFaultAndReachNoCamera)
          "xmlns:x=\"urn:x\" s:mustUnderstand=\"true\"/></s:Header><s:Body>" +
              move + "</s:Body></s:Envelope>",
          400, "s:MustUnderstand"},
+        {"closing tag of another element",
+         signedRequest("<Stop " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</PresetToken></Stop>"),
+         400, "ter:WellFormed"},
         {"undeclared prefix", signedRequest("<tptz:Stop/>"), 400, "ter:WellFormed"},
         {"nesting too deep", signedRequest(nested(40)), 400, "ter:WellFormed"},
     };

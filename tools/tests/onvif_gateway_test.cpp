@@ -403,3 +403,59 @@ TEST_F(OnvifGateway, DiscoveryAnswersAProbeWithTheDeviceAddress)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
+{
+    char pattern[] = "/tmp/ptzonvif-cli-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    auto write = [&](const char *name, const char *text, fs::perms perms) {
+        std::ofstream(dir / name) << text;
+        fs::permissions(dir / name, perms);
+        return (dir / name).string();
+    };
+    const auto owner = fs::perms::owner_read | fs::perms::owner_write;
+    const std::string good = write("good", "pw\n", owner);
+    const std::string shared = write("shared", "pw\n", owner | fs::perms::group_read);
+    const std::string world = write("world", "pw\n", owner | fs::perms::others_read);
+    const std::string empty = write("empty", "\nsecond line\n", owner);
+    ptztools::PseudoTerminal line{ptztools::LineSettings{}};
+    const std::string port = line.terminalPath();
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    } cases[] = {
+        {{"--password-file", shared}, "is open to its group or to others"},
+        {{"--password-file", world}, "is open to its group or to others"},
+        {{"--password-file", empty}, "holds no password"},
+        {{"--password-file", (dir / "missing").string()}, "cannot open the password file"},
+        {{}, "--password-file is required"},
+        {{"--password-file", good, "--password", "pw"}, "--password"},
+        {{"--password-file", good, "--listen", "example.com:80"}, "is not an IP address"},
+        {{"--password-file", good, "--listen", "127.0.0.1:99999"}, "is not a port number"},
+        {{"--password-file", good, "--stream-uri", "3=rtsp://x/"}, "for a camera N"},
+        {{"--password-file", good, "--stream-uri", "1=http://x/"}, "rtsp://"},
+        {{"--password-file", good, "--camera", "1", "--camera", "1"}, "each camera once"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> argv{PTZONVIF, "--port", port, "--user", "operator"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        if (std::find(c.args.begin(), c.args.end(), "--listen") == c.args.end())
+            argv.insert(argv.end(), {"--listen", "127.0.0.1:0"});
+        argv.push_back(DRIVER);
+        Process p = Process::start(argv, (dir / "err").string());
+        EXPECT_EQ(p.wait(), 2) << c.message;
+        std::ifstream in(dir / "err");
+        const std::string err{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find("pw\n"), std::string::npos);
+    }
+    // Nothing reached the line.
+    char byte;
+    EXPECT_NE(line.read(&byte, 1, 200).status, ptztools::ReadResult::Status::Data);
+    fs::remove_all(dir);
+}
+
+} // namespace
