@@ -159,13 +159,20 @@ std::vector<std::string> deviceAddresses(const boost::asio::ip::tcp::endpoint &b
     return out;
 }
 
-DiscoveryResponder::DiscoveryResponder(boost::asio::io_context &io, unsigned short port,
+DiscoveryResponder::DiscoveryResponder(boost::asio::io_context &io,
+                                       const boost::asio::ip::address &serving, unsigned short port,
                                        DiscoveryIdentity identity, Log log)
     : socket_(io), identity_(std::move(identity)), log_(std::move(log)), buffer_(64 * 1024)
 {
     using udp = boost::asio::ip::udp;
     socket_.open(udp::v4());
     socket_.set_option(udp::socket::reuse_address(true));
+    if (serving.is_loopback()) {
+        socket_.bind(udp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+        log_("discovery: answering probes on loopback only, as the gateway serves there");
+        receive();
+        return;
+    }
     socket_.bind(udp::endpoint(udp::v4(), port));
     boost::system::error_code error;
     socket_.set_option(

@@ -35,9 +35,10 @@ class DiscoveryResponder {
 public:
     using Log = std::function<void(const std::string &)>;
     // Binds the port on every interface and joins the multicast group where
-    // it can (a host without multicast still answers unicast probes).
-    DiscoveryResponder(boost::asio::io_context &io, unsigned short port, DiscoveryIdentity identity,
-                       Log log);
+    // it can (a host without multicast still answers unicast probes). A
+    // gateway that serves loopback only is discovered on loopback only.
+    DiscoveryResponder(boost::asio::io_context &io, const boost::asio::ip::address &serving,
+                       unsigned short port, DiscoveryIdentity identity, Log log);
     unsigned short port() const;
     void close();
 

@@ -213,7 +213,7 @@ int run(Options options)
     description.presetLast = caps.presetLast;
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
 
-    boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP, SIGQUIT);
     signals.async_wait([&](const boost::system::error_code &error, int signal) {
         if (!error)
             stopEverything(std::string("signal ") + ::strsignal(signal), 128 + signal);
@@ -242,7 +242,7 @@ int run(Options options)
         for (const std::string &address : ptzonvif::deviceAddresses(bound))
             identity.xaddrs.push_back("http://" + address + std::string(ptzonvif::kDevicePath));
         discovery = std::make_unique<ptzonvif::DiscoveryResponder>(
-            io, static_cast<unsigned short>(options.discoveryPort), identity, say);
+            io, bound.address(), static_cast<unsigned short>(options.discoveryPort), identity, say);
         std::cout << "discovery on udp port " << discovery->port() << std::endl;
     }
     // The line the tests and scripts wait for.
@@ -292,9 +292,10 @@ int main(int argc, char **argv)
     app.add_option("--discovery-port", options.discoveryPort,
                    "UDP port for WS-Discovery (default 3702; 0 for any)")
         ->check(CLI::Range(0, 65535));
-    app.footer("Exit status: 2 usage or set-up error or a failed line; 128 + the signal's number "
-               "after SIGINT, SIGTERM or SIGHUP. Every camera is stopped before the gateway "
-               "ends.");
+    app.footer(
+        "Exit status: 2 usage or set-up error or a failed line; 128 + the signal's number "
+        "after SIGINT, SIGTERM, SIGHUP or SIGQUIT. Every camera is stopped before the gateway "
+        "ends.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

@@ -249,6 +249,9 @@ TEST_F(OnvifGateway, TheClientSeesTwoCamerasWithContinuousMovesOnly)
 
 TEST_F(OnvifGateway, FullSpeedIsTheTopStepRefreshedUntilTheTimeoutStopsIt)
 {
+    // Times are taken before the request: a reader that sees the move late
+    // must not make the stop look early.
+    const auto asked = Clock::now();
     expectOk(client("move profile_1 1 0 0 3200"), "move");
     const auto first = telegram();
     ASSERT_TRUE(first) << log();
@@ -262,12 +265,13 @@ TEST_F(OnvifGateway, FullSpeedIsTheTopStepRefreshedUntilTheTimeoutStopsIt)
     ASSERT_TRUE(next) << "no stop arrived\n" << log();
     EXPECT_EQ(next->bytes, kPanTiltStop1);
     EXPECT_EQ(refreshes, 2); // at 1.5 s and 3 s
-    EXPECT_GE(next->at - first->at, 3100ms);
+    EXPECT_GE(next->at - asked, 3200ms);
     EXPECT_EQ(client("status profile_1")["result"]["panTilt"], "IDLE");
 }
 
 TEST_F(OnvifGateway, AMoveWithoutTimeoutStopsAfterTheLongestMove)
 {
+    const auto asked = Clock::now();
     expectOk(client("move profile_1 0 0 1"), "zoom in");
     const auto first = telegram();
     ASSERT_TRUE(first) << log();
@@ -277,7 +281,7 @@ TEST_F(OnvifGateway, AMoveWithoutTimeoutStopsAfterTheLongestMove)
     }
     ASSERT_TRUE(next) << log();
     EXPECT_EQ(next->bytes, kZoomFocusStop1);
-    EXPECT_GE(next->at - first->at, 4900ms); // --max-move-ms 5000
+    EXPECT_GE(next->at - asked, 5000ms); // --max-move-ms
 }
 
 TEST_F(OnvifGateway, AWrongPasswordAndAReplayedRequestMoveNothing)
