@@ -213,7 +213,8 @@ int run(Options options)
     description.presetLast = caps.presetLast;
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
 
-    boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP, SIGQUIT);
+    boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
+    signals.add(SIGQUIT);
     signals.async_wait([&](const boost::system::error_code &error, int signal) {
         if (!error)
             stopEverything(std::string("signal ") + ::strsignal(signal), 128 + signal);

@@ -295,6 +295,22 @@ TEST_F(OnvifOperations, AnswersCarryTheServiceAddressesProfilesAndPresets)
     EXPECT_NE(nodes.body.find("<tt:MaximumNumberOfPresets>64</tt:MaximumNumberOfPresets>"),
               std::string::npos);
 
+    const HttpReply node = send(signedRequest("<GetNode " + std::string(kPtz) +
+                                              "><NodeToken>node_7</NodeToken></GetNode>"));
+    EXPECT_NE(node.body.find("<tptz:PTZNode token=\"node_7\""), std::string::npos) << node.body;
+    const HttpReply configuration =
+        send(signedRequest("<GetConfiguration " + std::string(kPtz) +
+                           "><PTZConfigurationToken>ptz_1</PTZConfigurationToken>"
+                           "</GetConfiguration>"));
+    EXPECT_NE(configuration.body.find("<tt:PTZConfiguration token=\"ptz_1\">"),
+              std::string::npos);
+    EXPECT_NE(configuration.body.find("<tt:NodeToken>node_1</tt:NodeToken>"), std::string::npos);
+    EXPECT_NE(send(signedRequest("<GetConfiguration " + std::string(kPtz) +
+                                 "><PTZConfigurationToken>ptz_2</PTZConfigurationToken>"
+                                 "</GetConfiguration>"))
+                  .body.find("ter:NoConfig"),
+              std::string::npos);
+
     // SetPreset without a token takes the first free one and keeps its name.
     const std::string set = "<SetPreset " + std::string(kPtz) +
                             "><ProfileToken>profile_1</ProfileToken><PresetName>Gate &amp; "
