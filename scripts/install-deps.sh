@@ -22,11 +22,9 @@ packages=(
   libncurses-dev tmux
   # ptzhost --interactive --joystick: game controllers and joysticks
   libsdl2-dev
-
-  # ptzonvif: event loop and HTTP (Boost.Asio, Boost.Beast), the XML reader,
-  # SHA-1, base64 and random numbers for WS-Security; Node.js runs the ONVIF
-  # client its tests drive
-  libboost-dev librapidxml-dev libssl-dev nodejs
+  # ptzonvif: HTTP is Boost.Beast (libboost-dev, above); SHA-1, base64 and
+  # random numbers for WS-Security; Node.js runs the ONVIF client its tests drive
+  libssl-dev nodejs
 )
 # The tests install the npm onvif client with npm. A Node.js from elsewhere
 # may bring its own npm, which Debian's npm package would conflict with.
