@@ -302,8 +302,7 @@ TEST_F(OnvifOperations, AnswersCarryTheServiceAddressesProfilesAndPresets)
         send(signedRequest("<GetConfiguration " + std::string(kPtz) +
                            "><PTZConfigurationToken>ptz_1</PTZConfigurationToken>"
                            "</GetConfiguration>"));
-    EXPECT_NE(configuration.body.find("<tt:PTZConfiguration token=\"ptz_1\">"),
-              std::string::npos);
+    EXPECT_NE(configuration.body.find("<tt:PTZConfiguration token=\"ptz_1\">"), std::string::npos);
     EXPECT_NE(configuration.body.find("<tt:NodeToken>node_1</tt:NodeToken>"), std::string::npos);
     EXPECT_NE(send(signedRequest("<GetConfiguration " + std::string(kPtz) +
                                  "><PTZConfigurationToken>ptz_2</PTZConfigurationToken>"
