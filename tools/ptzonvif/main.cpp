@@ -15,14 +15,16 @@
 #include "discovery.h"
 #include "driver_library.h"
 #include "driver_probe.h"
+#include "exit_signals.h"
 #include "host_session.h"
 #include "http_server.h"
 #include "line_cameras.h"
 #include "line_settings.h"
 #include "onvif_device.h"
+#include "open_transport.h"
 #include "password_file.h"
 #include "port_error.h"
-#include "serial_port.h"
+#include "port_spec.h"
 #include "session_clock.h"
 #include "session_log.h"
 #include "setup_error.h"
@@ -157,13 +159,13 @@ int run(Options options)
                               ? caps.timerIntervalMs.value_or(kDefaultRefreshMs)
                               : kDefaultRefreshMs;
 
+    boost::asio::io_context io;
     const auto settings = ptztools::parseLineSettings(caps.lineSettings);
-    ptztools::PortSink line(ptztools::openSerialPort(options.port, settings));
+    ptztools::PortSink line(
+        ptztools::openTransport(io, ptztools::parsePortSpec(options.port), settings));
     say("line " + options.port + " open at " + ptztools::formatLineSettings(settings) +
         "; driver " + model + ", cameras " + joined(options.cameras) + ", refresh every " +
         std::to_string(refreshMs) + " ms");
-
-    boost::asio::io_context io;
     ptztools::MonotonicClock clock;
     ptzonvif::SessionLog sessionLog(say);
     ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs),
@@ -191,6 +193,8 @@ int run(Options options)
             server->close();
         if (discovery)
             discovery->close();
+        line.transport().drain();
+        line.transport().stop();
         io.stop();
     };
     ptzonvif::LineCameras cameras(io, session, sessionLog, [&](const std::string &message) {
@@ -199,6 +203,15 @@ int run(Options options)
         // session: leave it to the loop.
         boost::asio::post(io, [&, message] { stopEverything("the line failed", kSetupFailed); });
     });
+    // The cameras send nothing back; reading the line tells when it is lost
+    // (a serial device server that closed the connection, a pseudo-terminal
+    // whose other end went away).
+    line.transport().start({[](std::string_view) {},
+                            [&](const std::optional<std::string> &failure) {
+                                stopEverything("the line ended" +
+                                                   (failure ? ": " + *failure : std::string()),
+                                               kSetupFailed);
+                            }});
     for (const int camera : options.cameras)
         session.selectCamera(camera);
 
@@ -213,11 +226,8 @@ int run(Options options)
     description.presetLast = caps.presetLast;
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
 
-    boost::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
-    signals.add(SIGQUIT);
-    signals.async_wait([&](const boost::system::error_code &error, int signal) {
-        if (!error)
-            stopEverything(std::string("signal ") + ::strsignal(signal), 128 + signal);
+    ptztools::ExitSignals signals(io, [&](int signal) {
+        stopEverything(std::string("signal ") + ::strsignal(signal), 128 + signal);
     });
 
     server = std::make_unique<ptzonvif::HttpServer>(
@@ -270,7 +280,8 @@ int main(int argc, char **argv)
                  "ptzonvif"};
     app.add_option("LIBRARY", options.library, "driver library of the kivdll_ interface")
         ->required();
-    app.add_option("--port", options.port, "the serial line: a serial device or pseudo-terminal")
+    app.add_option("--port", options.port,
+                   "the line: a serial device, tcp:HOST:PORT or rfc2217:HOST:PORT")
         ->required();
     app.add_option("--camera", options.cameras,
                    "bus address of a camera on the line (repeatable; "
@@ -302,7 +313,6 @@ int main(int argc, char **argv)
     } catch (const CLI::ParseError &e) {
         return app.exit(e) == 0 ? 0 : kSetupFailed;
     }
-    std::signal(SIGPIPE, SIG_IGN);
     try {
         return run(std::move(options));
     } catch (const ptztools::SetupError &e) {

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "asio.h"
+#include "onvif_test_support.h"
 #include "pseudo_terminal.h"
 
 namespace {
@@ -112,6 +113,7 @@ struct Process {
 class OnvifGateway : public ::testing::Test {
 protected:
     fs::path dir;
+    boost::asio::io_context io;
     std::unique_ptr<ptztools::PseudoTerminal> line;
     Process gateway;
     int httpPort = 0;
@@ -132,7 +134,9 @@ protected:
             std::ofstream(dir / "password") << "correct horse\n";
         }
         fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
-        line = std::make_unique<ptztools::PseudoTerminal>(ptztools::LineSettings{});
+        line = std::make_unique<ptztools::PseudoTerminal>(io, ptztools::LineSettings{});
+        line->start({[this](std::string_view bytes) { pending.append(bytes); },
+                     [](const std::optional<std::string> &) {}});
         gateway = Process::start({PTZONVIF, "--port", line->terminalPath(), "--camera", "1",
                                   "--camera", "2", "--listen", "127.0.0.1:0", "--user", "operator",
                                   "--password-file", (dir / "password").string(), "--max-move-ms",
@@ -202,11 +206,9 @@ protected:
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
             if (left <= 0ms)
                 return std::nullopt;
-            char buffer[256];
-            const auto got =
-                line->read(buffer, sizeof buffer, static_cast<int>(std::min(left, 200ms).count()));
-            if (got.status == ptztools::ReadResult::Status::Data)
-                pending.append(buffer, got.count);
+            if (io.stopped())
+                io.restart();
+            io.run_one_for(std::min(left, std::chrono::milliseconds(200)));
         }
     }
 
@@ -425,7 +427,11 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
     const std::string shared = write("shared", "pw\n", owner | fs::perms::group_read);
     const std::string world = write("world", "pw\n", owner | fs::perms::others_read);
     const std::string empty = write("empty", "\nsecond line\n", owner);
-    ptztools::PseudoTerminal line{ptztools::LineSettings{}};
+    boost::asio::io_context io;
+    ptztools::PseudoTerminal line{io, ptztools::LineSettings{}};
+    std::string received;
+    line.start({[&](std::string_view bytes) { received.append(bytes); },
+                [](const std::optional<std::string> &) {}});
     const std::string port = line.terminalPath();
     struct Case {
         std::vector<std::string> args;
@@ -457,8 +463,73 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
         EXPECT_EQ(err.find("pw\n"), std::string::npos);
     }
     // Nothing reached the line.
-    char byte;
-    EXPECT_NE(line.read(&byte, 1, 200).status, ptztools::ReadResult::Status::Data);
+    io.run_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(received, "");
+    fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// The line behind a serial device server (raw TCP): the telegrams arrive
+// there, and a server that closes the connection ends the gateway with the
+// status of a failed line.
+TEST(OnvifGatewayTcp, DrivesALineOverTcpAndEndsWhenTheServerCloses)
+{
+    char pattern[] = "/tmp/ptzonvif-tcp-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    std::ofstream(dir / "password") << "pw\n";
+    fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+
+    boost::asio::io_context io;
+    using tcp = boost::asio::ip::tcp;
+    tcp::acceptor server(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    Process gateway = Process::start(
+        {PTZONVIF, "--port", "tcp:127.0.0.1:" + std::to_string(server.local_endpoint().port()),
+         "--user", "operator", "--password-file", (dir / "password").string(), "--listen",
+         "127.0.0.1:0", DRIVER},
+        (dir / "err").string());
+    tcp::socket line = server.accept();
+    int httpPort = 0;
+    while (const auto text = gateway.line(60s)) {
+        std::smatch m;
+        if (std::regex_search(*text, m, std::regex("^listening on http://127.0.0.1:([0-9]+)/"))) {
+            httpPort = std::stoi(m[1]);
+            break;
+        }
+    }
+    ASSERT_GT(httpPort, 0);
+
+    namespace http = boost::beast::http;
+    tcp::socket client(io);
+    client.connect(
+        {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(httpPort)});
+    http::request<http::string_body> request{http::verb::post, "/onvif/ptz_service", 11};
+    request.set(http::field::host, "127.0.0.1");
+    request.body() = ptzonvif::testing::envelope(
+        ptzonvif::testing::securityHeader(
+            "operator", "pw", "tcp-nonce",
+            ptzonvif::testing::isoCreated(std::chrono::system_clock::now())),
+        "<ContinuousMove xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>profile_1"
+        "</ProfileToken><Velocity><PanTilt x=\"1\" y=\"0\" "
+        "xmlns=\"http://www.onvif.org/ver10/schema\"/></Velocity></ContinuousMove>");
+    request.prepare_payload();
+    http::write(client, request);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(client, buffer, response);
+    EXPECT_EQ(response.result_int(), 200u) << response.body();
+
+    std::string received(kRightTop1.size(), '\0');
+    boost::asio::read(line, boost::asio::buffer(received));
+    EXPECT_EQ(received, kRightTop1);
+    line.close();
+    EXPECT_EQ(gateway.wait(), 2);
+    std::ifstream in(dir / "err");
+    const std::string err{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(err.find("stopping every camera"), std::string::npos) << err;
     fs::remove_all(dir);
 }
 
