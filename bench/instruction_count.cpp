@@ -35,15 +35,15 @@ __attribute__((noinline)) void counted_movePtz_moving(std::size_t calls)
     }
 }
 
-// What a moving call cannot do without: the two step searches alone, on
+// What a moving call cannot do without: the two step lookups alone, on
 // the same speeds, in a loop of the same shape.
 __attribute__((noinline)) void counted_step_searches(std::size_t calls)
 {
     const PanTilt *speeds = movingSpeeds().data();
     int32_t sum = 0;
     for (std::size_t i = 0; i < calls; ++i) {
-        sum += pwc::stepSpeed(pwc::panSpeedSteps, pwc::hundredfold(speeds[i & mask].pan)).index;
-        sum += pwc::stepSpeed(pwc::tiltSpeedSteps, pwc::hundredfold(speeds[i & mask].tilt)).index;
+        sum += pwc::stepHostSpeed(pwc::panSpeedSteps, speeds[i & mask].pan).index;
+        sum += pwc::stepHostSpeed(pwc::tiltSpeedSteps, speeds[i & mask].tilt).index;
     }
     line.checksum += static_cast<uint64_t>(sum);
 }

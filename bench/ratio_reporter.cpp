@@ -13,7 +13,7 @@ struct Ratio {
 };
 
 constexpr Ratio ratios[] = {
-    {"movePtz_moving", "floor_send_26", 10},
+    {"movePtz_moving", "floor_send_26", 5},
     {"movePtz_stopping", "floor_send_26", 0},
     {"movePtz_idle", "floor_empty_call", 2},
     {"refresh_pan_tilt", "floor_send_26", 0},

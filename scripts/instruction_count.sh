@@ -15,12 +15,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # case and its goal in instructions per call (0: shown without a goal);
-# step_searches is the part of movePtz_moving that the two step searches
+# step_searches is the part of movePtz_moving that the two step lookups
 # take, counted alone
 goals=(
-  movePtz_moving 150
+  movePtz_moving 120
   step_searches 0
-  refresh_pan_tilt 170
+  refresh_pan_tilt 120
   menu_key 80
   focus 60
   movePtz_idle 30

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "driver_fixture.h"
-#include "interface/driver_instance.h"
 
 namespace pwc::test {
 namespace {
@@ -51,11 +50,13 @@ TEST_F(Commands, ResultsOfTheCommandTable)
         EXPECT_EQ(kivdll_execute(camera, c.command, c.value), c.result)
             << c.command << " " << c.value;
     }
-    // None of them sends anything or changes the instance.
+    // None of them sends anything or changes the instance: it stays idle,
+    // its menu closed.
     EXPECT_TRUE(line.sent.empty());
-    EXPECT_EQ(camera->lastPan, 0);
-    EXPECT_EQ(camera->lastZoom, 0);
-    EXPECT_FALSE(camera->menuOpen);
+    kivdll_execute(camera, 256, 0);
+    EXPECT_TRUE(line.sent.empty());
+    kivdll_handleEvent(camera, "OPEN_CLOSE_MENU", "press");
+    EXPECT_EQ(line.take(), Telegrams{telegram("<STX>AD01;GC7:0021940<ETX>")});
 }
 
 TEST_F(Commands, RefreshIsUnsupportedWhetherOrNotItSends)
@@ -82,7 +83,6 @@ TEST_F(Commands, FocusBetweenRefreshesLeavesTheMotionAlone)
     line.take();
     kivdll_execute(camera, 256, 0);
     EXPECT_EQ(line.take(), refreshed);
-    EXPECT_EQ(camera->lastPan, 120100);
 }
 
 TEST_F(Commands, PresetErrorsChangeNothing)
@@ -94,11 +94,11 @@ TEST_F(Commands, PresetErrorsChangeNothing)
     EXPECT_EQ(kivdll_execute(camera, 102, 65), -2);
     EXPECT_EQ(kivdll_execute(camera, 999, 1), -1);
     EXPECT_TRUE(line.sent.empty());
-    EXPECT_EQ(camera->lastPan, -120100);
-    EXPECT_EQ(camera->lastTilt, 4700);
-    EXPECT_EQ(camera->lastZoom, 3);
-    EXPECT_TRUE(camera->menuOpen);
-    EXPECT_FALSE(camera->refreshing);
+    kivdll_execute(camera, 256, 0);
+    kivdll_handleEvent(camera, "OPEN_CLOSE_MENU", "press");
+    EXPECT_EQ(line.take(), (Telegrams{telegram("<STX>AD01;GCF:2021369:2022620<ETX>"),
+                                      telegram("<STX>AD01;GC7:2021228<ETX>"),
+                                      telegram("<STX>AD01;GC7:0021941<ETX>")}));
 }
 
 } // namespace

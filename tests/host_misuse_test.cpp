@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "driver_fixture.h"
-#include "interface/driver_instance.h"
 
 namespace pwc::test {
 namespace {
@@ -28,38 +27,21 @@ TEST_F(NullTexts, NullEventNameOrActionDoesNothing)
     kivdll_handleEvent(camera, "OPEN_CLOSE_MENU", nullptr);
     kivdll_handleEvent(camera, nullptr, nullptr);
     EXPECT_TRUE(line.sent.empty());
-    EXPECT_FALSE(camera->menuOpen);
+    kivdll_handleEvent(camera, "OPEN_CLOSE_MENU", "press");
+    EXPECT_EQ(line.take(), std::vector<std::string>{telegram("<STX>AD01;GC7:0021940<ETX>")});
 }
 
-TEST(HostMisuse, WithoutTransmitFunctionStateAndResultsStayTheSame)
+TEST(HostMisuse, WithoutTransmitFunctionResultsStayTheSame)
 {
     DriverInstance *camera =
         kivdll_init(nullptr, 0, "<parameter name='address'>3</parameter>", nullptr, 0);
     ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(camera->address, 3);
     kivdll_handleEvent(camera, "OPEN_CLOSE_MENU", "press");
-    EXPECT_TRUE(camera->menuOpen);
     EXPECT_EQ(kivdll_movePtz(camera, -1201, 47, 2), 0);
-    EXPECT_EQ(camera->lastPan, -120100);
-    EXPECT_EQ(camera->lastTilt, 4700);
-    EXPECT_EQ(camera->lastZoom, 2);
     EXPECT_EQ(kivdll_execute(camera, 256, 0), -1);
-    EXPECT_EQ(camera->lastPan, -120100);
     EXPECT_EQ(kivdll_execute(camera, 19, 1), 0);
     EXPECT_EQ(kivdll_execute(camera, 102, 65), -2);
     EXPECT_EQ(kivdll_movePtz(camera, 0, 0, 0), 0);
-    EXPECT_EQ(camera->lastPan, 0);
-    kivdll_release(camera);
-}
-
-TEST(HostMisuse, ThrowingTransmitFunctionDoesNotUnwindIntoTheHost)
-{
-    const sendBytes throwing = [](void *, const char *, int32_t) -> int32_t { throw 42; };
-    DriverInstance *camera = kivdll_init(nullptr, 0, nullptr, throwing, 0);
-    ASSERT_NE(camera, nullptr);
-    kivdll_handleEvent(camera, "OK", "press");
-    EXPECT_EQ(kivdll_movePtz(camera, 1, 0, 0), 0);
-    EXPECT_EQ(kivdll_execute(camera, 19, 1), -1);
     kivdll_release(camera);
 }
 

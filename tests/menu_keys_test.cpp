@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "driver_fixture.h"
-#include "interface/driver_instance.h"
 
 namespace pwc::test {
 namespace {
@@ -29,8 +28,10 @@ TEST_F(MenuKeys, EachKeySendsItsCode)
         const auto sent = line.sent;
         ASSERT_EQ(line.take(), std::vector<std::string>{menuKey(code)}) << name;
         EXPECT_EQ(sent[0].context, &line);
-        EXPECT_FALSE(instance->menuOpen) << name;
     }
+    // None of them opened the menu.
+    kivdll_handleEvent(instance, "OPEN_CLOSE_MENU", "press");
+    EXPECT_EQ(line.take(), std::vector<std::string>{menuKey('0')});
 }
 
 TEST_F(MenuKeys, EastAtAddressTwelve)
@@ -46,7 +47,6 @@ TEST_F(MenuKeys, OpenCloseMenuAlternates)
         kivdll_handleEvent(instance, "OPEN_CLOSE_MENU", "press");
     }
     EXPECT_EQ(line.take(), (std::vector<std::string>{menuKey('0'), menuKey('1'), menuKey('0')}));
-    EXPECT_TRUE(instance->menuOpen);
 }
 
 TEST_F(MenuKeys, OpenMenuSLeavesTheMenuStateAlone)
@@ -68,7 +68,8 @@ TEST_F(MenuKeys, OtherActionsAndNamesSendNothing)
         kivdll_handleEvent(instance, name, "press");
     }
     EXPECT_TRUE(line.sent.empty());
-    EXPECT_FALSE(instance->menuOpen);
+    kivdll_handleEvent(instance, "OPEN_CLOSE_MENU", "press");
+    EXPECT_EQ(line.take(), std::vector<std::string>{menuKey('0')});
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "driver_fixture.h"
-#include "interface/driver_instance.h"
 
 namespace pwc::test {
 namespace {
@@ -34,18 +33,14 @@ TEST_F(Motion, TheRoadOfOneMotion)
     EXPECT_EQ(kivdll_movePtz(camera, 1201, 0, 0), 0);
     const Telegrams moving = {telegram("<STX>AD01;GCF:202136C:2022600<ETX>")};
     EXPECT_EQ(line.take(), moving);
-    EXPECT_EQ(camera->lastPan, 120100);
-    EXPECT_EQ(camera->lastTilt, 0);
 
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(refresh(camera), -1);
         EXPECT_EQ(line.take(), moving);
     }
-    EXPECT_EQ(camera->lastPan, 120100);
 
     EXPECT_EQ(kivdll_movePtz(camera, 0, 0, 0), 0);
     EXPECT_EQ(line.take(), Telegrams{panTilt('4', '0', '0')});
-    EXPECT_EQ(camera->lastPan, 0);
 
     EXPECT_EQ(refresh(camera), -1);
     EXPECT_EQ(kivdll_movePtz(camera, 0, 0, 0), 0);
@@ -78,11 +73,11 @@ TEST_F(Motion, ZoomSendsOnlyItsSignAndStopsOnce)
     DriverInstance *camera = create();
     kivdll_movePtz(camera, 0, 0, -3);
     EXPECT_EQ(line.take(), Telegrams{zoom('C')});
-    EXPECT_EQ(camera->lastZoom, -3);
+    EXPECT_EQ(refresh(camera), -1);
+    EXPECT_EQ(line.take(), Telegrams{zoom('C')});
 
     kivdll_movePtz(camera, 0, 0, 123456);
     EXPECT_EQ(line.take(), Telegrams{zoom('8')});
-    EXPECT_EQ(camera->lastZoom, 123456);
     EXPECT_EQ(refresh(camera), -1);
     EXPECT_EQ(line.take(), Telegrams{zoom('8')});
 
@@ -106,9 +101,6 @@ TEST_F(Motion, PanTiltGoesBeforeZoomAndRefreshRepeatsBoth)
         refresh(camera);
         EXPECT_EQ(line.take(), both);
     }
-    EXPECT_EQ(camera->lastPan, 120100);
-    EXPECT_EQ(camera->lastTilt, -4700);
-    EXPECT_EQ(camera->lastZoom, 9);
 }
 
 TEST_F(Motion, EachAxisStopsOnItsOwn)
@@ -134,8 +126,8 @@ TEST_F(Motion, EachAxisStopsOnItsOwn)
     // Pan hands over to tilt without a stop in between.
     kivdll_movePtz(camera, 0, 100, 0);
     EXPECT_EQ(line.take(), Telegrams{panTilt('A', '0', '3')});
-    EXPECT_EQ(camera->lastPan, 0);
-    EXPECT_EQ(camera->lastTilt, 10000);
+    refresh(camera);
+    EXPECT_EQ(line.take(), Telegrams{panTilt('A', '0', '3')});
 }
 
 TEST_F(Motion, HostSpeedsAreScaledAgainAfterARefresh)
@@ -145,7 +137,6 @@ TEST_F(Motion, HostSpeedsAreScaledAgainAfterARefresh)
     DriverInstance *camera = create();
     kivdll_movePtz(camera, 5, 0, 0);
     refresh(camera);
-    EXPECT_FALSE(camera->refreshing);
     line.take();
     kivdll_movePtz(camera, 1201, 0, 0);
     EXPECT_EQ(line.take(), Telegrams{panTilt('C', '6', '0')});
@@ -156,20 +147,17 @@ TEST_F(Motion, SpeedsBeyondTheHundredfoldRangeMoveAtTheTopStep)
     struct Case {
         int32_t pan, tilt;
         std::string expected;
-        int32_t lastPan, lastTilt;
     };
     const Case cases[] = {
-        {21474836, 0, panTilt('C', 'F', '0'), 1202400, 0},
-        {21474837, 0, panTilt('C', 'F', '0'), 1202400, 0},
-        {INT32_MAX, INT32_MIN, panTilt('D', 'F', 'F'), 1202400, -1202400},
-        {-21474837, INT32_MAX, panTilt('9', 'F', 'F'), -1202400, 1202400},
+        {21474836, 0, panTilt('C', 'F', '0')},
+        {21474837, 0, panTilt('C', 'F', '0')},
+        {INT32_MAX, INT32_MIN, panTilt('D', 'F', 'F')},
+        {-21474837, INT32_MAX, panTilt('9', 'F', 'F')},
     };
     for (const Case &c : cases) {
         DriverInstance *camera = create();
         kivdll_movePtz(camera, c.pan, c.tilt, 0);
         EXPECT_EQ(line.take(), Telegrams{c.expected}) << c.pan << "," << c.tilt;
-        EXPECT_EQ(camera->lastPan, c.lastPan);
-        EXPECT_EQ(camera->lastTilt, c.lastTilt);
         refresh(camera);
         EXPECT_EQ(line.take(), Telegrams{c.expected});
     }

@@ -162,12 +162,14 @@ TEST_F(AddressFromParameters, NewInstanceStartsIdleWithMenuClosed)
     EXPECT_EQ(instance->hostHandle, -5);
     EXPECT_EQ(instance->hostReserved, 1LL << 40);
     EXPECT_EQ(instance->sendBytes, &RecordingTransmitter::record);
-    EXPECT_EQ(instance->lastPan, 0);
-    EXPECT_EQ(instance->lastTilt, 0);
-    EXPECT_EQ(instance->lastZoom, 0);
-    EXPECT_FALSE(instance->menuOpen);
-    EXPECT_FALSE(instance->refreshing);
     kivdll_release(instance);
+
+    // Idle, with the menu closed, as the host sees it.
+    DriverInstance *camera = create();
+    kivdll_execute(camera, 256, 0);
+    EXPECT_TRUE(line.sent.empty());
+    kivdll_handleEvent(camera, "OPEN_CLOSE_MENU", "press");
+    EXPECT_EQ(line.take(), std::vector<std::string>{telegram("<STX>AD01;GC7:0021940<ETX>")});
 }
 
 } // namespace

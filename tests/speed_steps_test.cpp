@@ -1,7 +1,9 @@
-// The 16 speed steps: the bisection against a plain nearest-entry search,
-// the step boundaries, and the stepped values.
+// The 16 speed steps: the bisection and the lookup the driver uses, both
+// against a plain nearest-entry search; the step boundaries; the stepped
+// values.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -12,7 +14,7 @@ namespace pwc::test {
 namespace {
 
 // Nearest entry by looking at every one; on a tie the higher index wins.
-int32_t nearestByBruteForce(const SpeedSteps &table, int64_t v)
+int32_t nearestByBruteForce(const std::array<int32_t, 16> &table, int64_t v)
 {
     int32_t best = 0;
     for (int32_t i = 1; i < 16; ++i) {
@@ -23,16 +25,21 @@ int32_t nearestByBruteForce(const SpeedSteps &table, int64_t v)
     return best;
 }
 
-int32_t nearest(int32_t v) { return nearestStep(panSpeedSteps.data(), 16, v); }
+int32_t nearest(int32_t v) { return nearestStep(panSpeedSteps.entries.data(), 16, v); }
 
-TEST(SpeedSteps, BisectionAgreesWithBruteForceEverywhere)
+TEST(SpeedSteps, BisectionAndLookupAgreeWithBruteForceEverywhere)
 {
     for (int32_t v = 0; v <= 13000; ++v) {
-        ASSERT_EQ(nearest(v), nearestByBruteForce(panSpeedSteps, v)) << "v=" << v;
+        const int32_t expected = nearestByBruteForce(panSpeedSteps.entries, v);
+        ASSERT_EQ(nearest(v), expected) << "v=" << v;
+        ASSERT_EQ(stepIndex(panSpeedSteps, static_cast<uint32_t>(v)), expected) << "v=" << v;
+        ASSERT_EQ(stepIndex(tiltSpeedSteps, static_cast<uint32_t>(v)), expected) << "v=" << v;
     }
     for (int32_t v : {21474836, 21474837, INT32_MAX - 1, INT32_MAX}) {
-        EXPECT_EQ(nearest(v), nearestByBruteForce(panSpeedSteps, v)) << "v=" << v;
+        EXPECT_EQ(nearest(v), nearestByBruteForce(panSpeedSteps.entries, v)) << "v=" << v;
+        EXPECT_EQ(stepIndex(panSpeedSteps, static_cast<uint32_t>(v)), 15) << "v=" << v;
     }
+    EXPECT_EQ(stepIndex(panSpeedSteps, 1U << 31), 15); // the magnitude of INT32_MIN
 }
 
 TEST(SpeedSteps, IndexChangesAtTheStepBoundaries)
@@ -43,6 +50,8 @@ TEST(SpeedSteps, IndexChangesAtTheStepBoundaries)
         const int32_t v = boundaries[step - 1];
         EXPECT_EQ(nearest(v - 1), step - 1) << "v=" << v - 1;
         EXPECT_EQ(nearest(v), step) << "v=" << v;
+        EXPECT_EQ(panSpeedSteps.boundaries[static_cast<std::size_t>(step)],
+                  static_cast<uint32_t>(v));
     }
 }
 
@@ -55,7 +64,7 @@ TEST(SpeedSteps, NamedValues)
     for (const auto &[v, index] : cases) {
         EXPECT_EQ(nearest(v), index) << "v=" << v;
     }
-    static_assert(nearestStep(panSpeedSteps.data(), 16, 1201) == 6);
+    static_assert(nearestStep(panSpeedSteps.entries.data(), 16, 1201) == 6);
 }
 
 TEST(SpeedSteps, StepSpeedKeepsTheSignAndStepsToItself)
@@ -81,9 +90,18 @@ TEST(SpeedSteps, StepSpeedKeepsTheSignAndStepsToItself)
         EXPECT_EQ(s.index, c.index) << c.hundredfold;
         EXPECT_EQ(s.stepped, c.stepped) << c.hundredfold;
     }
+    // A host speed steps without the detour through its hundredfold value
+    // to where that value steps.
+    for (int32_t host :
+         {0, 3, -3, 15, 16, -34, 1201, -1514, 12024, 21474836, -21474837, INT32_MAX, INT32_MIN}) {
+        const SteppedSpeed direct = stepHostSpeed(panSpeedSteps, host);
+        const SteppedSpeed scaled = stepSpeed(panSpeedSteps, hundredfold(host));
+        EXPECT_EQ(direct.index, scaled.index) << host;
+        EXPECT_EQ(direct.stepped, scaled.stepped) << host;
+    }
     for (int32_t i = 0; i < 16; ++i) {
         for (int32_t sign : {1, -1}) {
-            const int32_t stepped = sign * tiltSpeedSteps[i] * 100;
+            const int32_t stepped = sign * tiltSpeedSteps.entries[i] * 100;
             const SteppedSpeed again = stepSpeed(tiltSpeedSteps, stepped);
             EXPECT_EQ(again.index, i);
             EXPECT_EQ(again.stepped, stepped);

@@ -45,6 +45,11 @@ typedef struct DriverInstance DriverInstance;
  *                     during the call and not NUL-terminated.
  * @param length       the telegram's length in bytes (18 or 26).
  * @return             anything; the driver does not look at it.
+ *
+ * A C++ host's transmit function may throw: that telegram is lost, no
+ * exception reaches the host through the driver, and the driver goes on as
+ * if the function had returned (the rest of the call's telegrams are sent,
+ * the motion and the menu state are kept, the result stays the same).
  */
 typedef int32_t (*sendBytes)(void *hostContext, const char *bytes, int32_t length);
 
@@ -56,8 +61,16 @@ typedef int32_t (*sendBytes)(void *hostContext, const char *bytes, int32_t lengt
  * @param hostHandle     a host value the driver keeps and never reads.
  * @param parameterText  NUL-terminated set-up text holding parameter elements
  *                       such as <parameter name='address'>7</parameter>;
- *                       may be NULL. Without a usable "address" element the
- *                       camera's bus address is 1.
+ *                       may be NULL. The camera's bus address is the value of
+ *                       the last well-formed element named exactly "address",
+ *                       read as strtol reads a base-10 number: leading white
+ *                       space skipped, an optional sign, the digits up to the
+ *                       first other character. A value without digits
+ *                       ("abc", "x7") gives 0; one beyond the 32-bit range
+ *                       gives the nearest limit; no other range check
+ *                       follows. Without such an element (none at all, or
+ *                       only ones with an empty value, a name or value over
+ *                       64 characters or no closing tag) the address is 1.
  * @param transmit       the host's transmit function; NULL means nothing is
  *                       transmitted while every other effect stays the same.
  * @param hostReserved   a host value the driver keeps and never reads.
@@ -125,7 +138,7 @@ KIVDLL_API void kivdll_handleEvent(DriverInstance *instance, const char *eventNa
  * Pan and tilt speeds are stepped to the camera's 16 speed steps (a speed
  * beyond +-21474836 moves at the top step); only the sign of the zoom speed
  * reaches the camera. All three zero stops the camera. The motion is kept
- * and re-sent by command 256 of kivdll_execute().
+ * and re-sent by KIVDLL_COMMAND_REFRESH of kivdll_execute().
  *
  * @param instance  the instance; NULL does nothing.
  * @param pan       pan speed, positive to the right.
@@ -136,19 +149,51 @@ KIVDLL_API void kivdll_handleEvent(DriverInstance *instance, const char *eventNa
 KIVDLL_API int32_t kivdll_movePtz(DriverInstance *instance, int32_t pan, int32_t tilt,
                                   int32_t zoom);
 
+/** Command numbers of kivdll_execute(). Any other number is unsupported. */
+enum KivdllCommand {
+    /** Drives the focus by the value's sign: positive far, negative near,
+     *  0 stop. */
+    KIVDLL_COMMAND_FOCUS = 19,
+    /** Accepted; sends nothing. */
+    KIVDLL_COMMAND_20 = 20,
+    /** The accepted on/off pair, off and on; they send nothing. */
+    KIVDLL_COMMAND_32_OFF = 32,
+    KIVDLL_COMMAND_33_ON = 33,
+    /** The two preset commands; each takes a preset number from
+     *  KIVDLL_PRESET_FIRST to KIVDLL_PRESET_LAST and sends nothing. */
+    KIVDLL_COMMAND_PRESET_102 = 102,
+    KIVDLL_COMMAND_PRESET_103 = 103,
+    /** Accepted; sends nothing. */
+    KIVDLL_COMMAND_104 = 104,
+    /** Re-sends the motion in progress (the host's refresh timer); answers
+     *  KIVDLL_RESULT_UNSUPPORTED whether or not it sent anything. */
+    KIVDLL_COMMAND_REFRESH = 256
+};
+
+/** The preset numbers the preset commands take (the capabilities' range). */
+enum KivdllPresetRange { KIVDLL_PRESET_FIRST = 1, KIVDLL_PRESET_LAST = 64 };
+
+/** Results of kivdll_execute(). */
+enum KivdllResult {
+    KIVDLL_RESULT_HANDLED = 0,
+    /** An unsupported command, the refresh command, or a NULL instance. */
+    KIVDLL_RESULT_UNSUPPORTED = -1,
+    /** A preset command's number outside KIVDLL_PRESET_FIRST to
+     *  KIVDLL_PRESET_LAST. */
+    KIVDLL_RESULT_PRESET_OUT_OF_RANGE = -2
+};
+
 /**
- * Runs a numbered command.
+ * Runs a numbered command (enum KivdllCommand).
  *
- * Command 19 drives the focus (value's sign: positive far, negative near, 0
- * stop); command 256 re-sends the motion in progress (the host's refresh
- * timer); 102 and 103 take a preset number 1 to 64; 20, 32, 33 and 104 are
- * accepted and send nothing.
- *
- * @param instance  the instance; NULL returns -1.
+ * @param instance  the instance; NULL returns KIVDLL_RESULT_UNSUPPORTED.
  * @param command   the command number.
  * @param value     the command's value.
- * @return          0 when handled, -1 for an unsupported command and for
- *                  command 256, -2 for a preset number outside 1 to 64.
+ * @return          a KivdllResult: KIVDLL_RESULT_HANDLED, or
+ *                  KIVDLL_RESULT_UNSUPPORTED for an unsupported command and
+ *                  for KIVDLL_COMMAND_REFRESH, or
+ *                  KIVDLL_RESULT_PRESET_OUT_OF_RANGE. A transmit function
+ *                  that throws does not change the result.
  */
 KIVDLL_API int32_t kivdll_execute(DriverInstance *instance, int32_t command, int32_t value);
 

@@ -3,13 +3,10 @@
 #include "control/motion.h"
 #include "control/prepared_telegram.h"
 #include "interface/driver_instance.h"
+#include "panasonic_wv_cs850_old.h"
 
 namespace pwc {
 namespace {
-
-// Presets the capabilities text declares.
-constexpr int32_t firstPreset = 1;
-constexpr int32_t lastPreset = 64;
 
 // The commands below are accepted by this camera's protocol but have no
 // telegram of their own; they change nothing.
@@ -31,34 +28,29 @@ struct CommandRow {
 // Searched in order: focus and the refresh, the two that send telegrams
 // and the ones a host sends most, come first.
 constexpr CommandRow commandTable[] = {
-    {19, ValueCheck::none, [](DriverInstance &i, int32_t v) { sendFocus(i, v); }, commandHandled},
+    {KIVDLL_COMMAND_FOCUS, ValueCheck::none, [](DriverInstance &i, int32_t v) { sendFocus(i, v); },
+     KIVDLL_RESULT_HANDLED},
     // The host's refresh timer: re-sends the motion in progress. It answers
     // "unsupported" whether or not anything was sent.
-    {256, ValueCheck::none, [](DriverInstance &i, int32_t) { refresh(i); }, commandUnsupported},
-    {20, ValueCheck::none, acceptCommand20, commandHandled},
-    {32, ValueCheck::none, [](DriverInstance &i, int32_t) { acceptOnOff(i, false); },
-     commandHandled},
-    {33, ValueCheck::none, [](DriverInstance &i, int32_t) { acceptOnOff(i, true); },
-     commandHandled},
-    {102, ValueCheck::presetNumber,
-     [](DriverInstance &i, int32_t v) { acceptPreset102(i, v, false); }, commandHandled},
-    {103, ValueCheck::presetNumber, acceptPreset103, commandHandled},
-    {104, ValueCheck::none, acceptCommand104, commandHandled},
+    {KIVDLL_COMMAND_REFRESH, ValueCheck::none, [](DriverInstance &i, int32_t) { refresh(i); },
+     KIVDLL_RESULT_UNSUPPORTED},
+    {KIVDLL_COMMAND_20, ValueCheck::none, acceptCommand20, KIVDLL_RESULT_HANDLED},
+    {KIVDLL_COMMAND_32_OFF, ValueCheck::none,
+     [](DriverInstance &i, int32_t) { acceptOnOff(i, false); }, KIVDLL_RESULT_HANDLED},
+    {KIVDLL_COMMAND_33_ON, ValueCheck::none,
+     [](DriverInstance &i, int32_t) { acceptOnOff(i, true); }, KIVDLL_RESULT_HANDLED},
+    {KIVDLL_COMMAND_PRESET_102, ValueCheck::presetNumber,
+     [](DriverInstance &i, int32_t v) { acceptPreset102(i, v, false); }, KIVDLL_RESULT_HANDLED},
+    {KIVDLL_COMMAND_PRESET_103, ValueCheck::presetNumber, acceptPreset103, KIVDLL_RESULT_HANDLED},
+    {KIVDLL_COMMAND_104, ValueCheck::none, acceptCommand104, KIVDLL_RESULT_HANDLED},
 };
-
-constexpr char focusCode(int32_t value)
-{
-    if (value > 0) {
-        return 'E';
-    }
-    return value < 0 ? 'A' : '4';
-}
 
 } // namespace
 
 void sendFocus(const DriverInstance &instance, int32_t value)
 {
-    sendShortTelegram(instance, instance.frames.lens, focusCode(value));
+    sendShortTelegram(instance, instance.frames.lens,
+                      protocol::signCode(protocol::focusCodes, value));
 }
 
 int32_t execute(DriverInstance &instance, int32_t command, int32_t value)
@@ -67,13 +59,14 @@ int32_t execute(DriverInstance &instance, int32_t command, int32_t value)
         if (row.command != command) {
             continue;
         }
-        if (row.check == ValueCheck::presetNumber && (value < firstPreset || value > lastPreset)) {
-            return commandPresetOutOfRange;
+        if (row.check == ValueCheck::presetNumber &&
+            (value < KIVDLL_PRESET_FIRST || value > KIVDLL_PRESET_LAST)) {
+            return KIVDLL_RESULT_PRESET_OUT_OF_RANGE;
         }
         row.handler(instance, value);
         return row.result;
     }
-    return commandUnsupported;
+    return KIVDLL_RESULT_UNSUPPORTED;
 }
 
 } // namespace pwc

@@ -1,6 +1,9 @@
 #include "control/menu_keys.h"
 
+#include <array>
 #include <cstddef>
+#include <string_view>
+#include <utility>
 
 #include "control/prepared_telegram.h"
 #include "interface/driver_instance.h"
@@ -9,16 +12,24 @@ namespace pwc {
 namespace {
 
 // OPEN_CLOSE_MENU's code depends on menuOpen; the lookup gives it a code
-// of its own.
+// of its own, which no key has.
 constexpr char openCloseCode = '\0';
-constexpr char openMenuCode = '0';
-constexpr char closeMenuCode = '1';
 constexpr char noKey = '\xff';
+
+// The key table: every event name with its key code.
+constexpr auto keys = [] {
+    std::array<protocol::MenuKey, protocol::menuKeys.size() + 1> all{};
+    all[0] = {protocol::openCloseMenuEvent, openCloseCode};
+    for (std::size_t i = 0; i < protocol::menuKeys.size(); ++i) {
+        all[i + 1] = protocol::menuKeys[i];
+    }
+    return all;
+}();
 
 // True when the text is exactly the literal. Stops at the first difference,
 // so it never reads past the text's terminating NUL. Unrolled, each
 // character is one compare against a constant.
-template <std::size_t N> constexpr bool isExactly(const char *text, const char (&literal)[N])
+template <std::size_t N> constexpr bool isExactly(const char *text, std::string_view literal)
 {
 #pragma GCC unroll 16
     for (std::size_t i = 0; i < N; ++i) {
@@ -26,33 +37,29 @@ template <std::size_t N> constexpr bool isExactly(const char *text, const char (
             return false;
         }
     }
-    return true;
+    return text[N] == '\0';
 }
 
-// The key table: the first character of an event name leaves one name it
-// can be (three for 'O'), which is then compared whole.
+template <std::size_t K> constexpr bool isKey(const char *text)
+{
+    return isExactly<keys[K].event.size()>(text, keys[K].event);
+}
+
+// The first character of the name leaves few candidates, which are then
+// compared whole.
+template <std::size_t... K>
+constexpr char keyCodeOf(const char *eventName, std::index_sequence<K...> /*keys*/)
+{
+    char code = noKey;
+    static_cast<void>(
+        ((eventName[0] == keys[K].event[0] && isKey<K>(eventName) && (code = keys[K].code, true)) ||
+         ...));
+    return code;
+}
+
 constexpr char keyCode(const char *eventName)
 {
-    switch (eventName[0]) {
-    case 'O':
-        if (isExactly(eventName, "OK")) {
-            return 'A';
-        }
-        if (isExactly(eventName, "OPEN_CLOSE_MENU")) {
-            return openCloseCode;
-        }
-        return isExactly(eventName, "OPEN_MENU_S") ? 'C' : noKey;
-    case 'N':
-        return isExactly(eventName, "NORTH") ? '2' : noKey;
-    case 'S':
-        return isExactly(eventName, "SOUTH") ? '4' : noKey;
-    case 'W':
-        return isExactly(eventName, "WEST") ? '5' : noKey;
-    case 'E':
-        return isExactly(eventName, "EAST") ? '3' : noKey;
-    default:
-        return noKey;
-    }
+    return keyCodeOf(eventName, std::make_index_sequence<keys.size()>{});
 }
 
 static_assert(keyCode("OPEN_CLOSE_MENU") == openCloseCode && keyCode("OPEN_MENU_S") == 'C' &&
@@ -61,11 +68,16 @@ static_assert(keyCode("OPEN_CLOSE_MENU") == openCloseCode && keyCode("OPEN_MENU_
 static_assert(keyCode("OPEN") == noKey && keyCode("OKAY") == noKey && keyCode("north") == noKey &&
               keyCode("") == noKey);
 
+constexpr bool isPress(const char *action)
+{
+    return isExactly<protocol::pressAction.size()>(action, protocol::pressAction);
+}
+
 } // namespace
 
 void handleMenuEvent(DriverInstance &instance, const char *eventName, const char *action)
 {
-    if (eventName == nullptr || action == nullptr || !isExactly(action, "press")) {
+    if (eventName == nullptr || action == nullptr || !isPress(action)) {
         return;
     }
     char code = keyCode(eventName);
@@ -73,7 +85,7 @@ void handleMenuEvent(DriverInstance &instance, const char *eventName, const char
         return;
     }
     if (code == openCloseCode) {
-        code = instance.menuOpen ? closeMenuCode : openMenuCode;
+        code = instance.menuOpen ? protocol::menuCloseCode : protocol::menuOpenCode;
         instance.menuOpen = !instance.menuOpen;
     }
     sendShortTelegram(instance, instance.frames.menuKey, code);

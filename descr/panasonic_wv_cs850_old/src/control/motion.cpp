@@ -1,5 +1,8 @@
 #include "control/motion.h"
 
+#include <array>
+#include <cstddef>
+
 #include "control/prepared_telegram.h"
 #include "control/speed_steps.h"
 #include "interface/driver_instance.h"
@@ -7,66 +10,71 @@
 namespace pwc {
 namespace {
 
-// Places of the speed digits in the pan/tilt telegram.
-constexpr std::size_t panDigitPosition = 22;
-constexpr std::size_t tiltDigitPosition = 23;
-
-// Direction code from the signs of the stepped pan and tilt, indexed
-// [pan sign + 1][tilt sign + 1] with signs -1, 0, +1.
-constexpr char directionCodes[3][3] = {
-    {'F', '8', '9'}, // pan negative: tilt negative, zero, positive
-    {'E', '4', 'A'}, // pan zero (4 is the stop code)
-    {'D', 'C', 'B'}, // pan positive
-};
-
-constexpr int sign(int32_t value) { return value > 0 ? 1 : (value < 0 ? -1 : 0); }
-
-constexpr char zoomCode(int32_t zoom)
-{
-    if (zoom > 0) {
-        return '8';
+// Direction codes indexed by 3 × (pan sign + 1) + tilt sign + 1, signs -1,
+// 0 and +1.
+constexpr std::array<char, 9> directionsBySign = [] {
+    std::array<char, 9> codes{};
+    for (int pan = -1; pan <= 1; ++pan) {
+        for (int tilt = -1; tilt <= 1; ++tilt) {
+            codes[3 * static_cast<std::size_t>(pan + 1) + static_cast<std::size_t>(tilt + 1)] =
+                protocol::directionCode(pan, tilt);
+        }
     }
-    return zoom < 0 ? 'C' : '4';
-}
+    return codes;
+}();
 
-void sendPanTilt(const DriverInstance &instance, const SteppedSpeed &pan, const SteppedSpeed &tilt)
+using SpeedDigits = std::array<char, 2>; // pan, tilt
+
+// pan and tilt: the values before stepping, whose signs the stepped values
+// keep.
+void sendPanTilt(const DriverInstance &instance, int32_t pan, int32_t tilt,
+                 const SpeedDigits &digits)
 {
+    static_assert(protocol::tiltDigitPosition == protocol::panDigitPosition + 1);
     TelegramBuffer telegram = instance.frames.panTilt;
-    telegram[codePosition] = directionCodes[sign(pan.stepped) + 1][sign(tilt.stepped) + 1];
-    telegram[panDigitPosition] = speedDigit(pan.index);
-    telegram[tiltDigitPosition] = speedDigit(tilt.index);
+    telegram[codePosition] = directionsBySign[3U * static_cast<uint32_t>(signOf(pan) + 1) +
+                                              static_cast<uint32_t>(signOf(tilt) + 1)];
+    telegram[protocol::panDigitPosition] = digits[0];
+    telegram[protocol::tiltDigitPosition] = digits[1];
     transmit(instance, telegram.data(), static_cast<int32_t>(telegram.size()));
 }
 
 } // namespace
 
-void sendActiveMotion(DriverInstance &instance, bool fromRefresh, int32_t pan, int32_t tilt,
-                      int32_t zoom)
+int32_t sendActiveMotion(DriverInstance &instance, int32_t pan, int32_t tilt, int32_t zoom,
+                         bool fromRefresh) noexcept
 {
-    int32_t storedPan = pan;
-    int32_t storedTilt = tilt;
-    if (pan != 0 || tilt != 0 || instance.lastPan != 0 || instance.lastTilt != 0) {
-        // The refresh passes the stored stepped values, which step to
-        // themselves at the steps kept beside them.
-        const SteppedSpeed steppedPan = fromRefresh ? SteppedSpeed{instance.lastPanStep, pan}
-                                                    : stepSpeed(panSpeedSteps, hundredfold(pan));
-        const SteppedSpeed steppedTilt = fromRefresh ? SteppedSpeed{instance.lastTiltStep, tilt}
-                                                     : stepSpeed(tiltSpeedSteps, hundredfold(tilt));
-        sendPanTilt(instance, steppedPan, steppedTilt);
-        storedPan = steppedPan.stepped;
-        storedTilt = steppedTilt.stepped;
-        instance.lastPanStep = steppedPan.index;
-        instance.lastTiltStep = steppedTilt.index;
-    }
-    if (zoom != 0 || instance.lastZoom != 0) {
-        sendShortTelegram(instance, instance.frames.lens, zoomCode(zoom));
-    }
-    instance.lastPan = storedPan;
-    instance.lastTilt = storedTilt;
+    // The motion is kept before it is sent, so that nothing the transmit
+    // function does can leave it half stored. The zoom stage runs when zoom
+    // or lastZoom is non-zero; its code is chosen now, and no code means no
+    // zoom telegram.
+    constexpr char noZoomTelegram = '\0';
+    const char zoomCode = (zoom | instance.lastZoom) != 0
+                              ? protocol::signCode(protocol::zoomCodes, zoom)
+                              : noZoomTelegram;
     instance.lastZoom = zoom;
+    if ((pan | tilt | instance.lastPan | instance.lastTilt) != 0) {
+        // A host's speeds are stepped as their hundredfold values. The
+        // refresh passes the stored stepped values, which step to
+        // themselves, at the speed digits kept beside them.
+        if (!fromRefresh) {
+            const SteppedSpeed steppedPan = stepHostSpeed(panSpeedSteps, pan);
+            const SteppedSpeed steppedTilt = stepHostSpeed(tiltSpeedSteps, tilt);
+            instance.lastPan = steppedPan.stepped;
+            instance.lastTilt = steppedTilt.stepped;
+            instance.lastSpeedDigits = {speedDigit(steppedPan.index),
+                                        speedDigit(steppedTilt.index)};
+        }
+        sendPanTilt(instance, pan, tilt, instance.lastSpeedDigits);
+    }
+    // Otherwise pan and tilt were zero and stay so.
+    if (zoomCode != noZoomTelegram) {
+        sendShortTelegram(instance, instance.frames.lens, zoomCode);
+    }
+    return 0;
 }
 
-void refresh(DriverInstance &instance)
+void refresh(DriverInstance &instance) noexcept
 {
     if (instance.lastPan == 0 && instance.lastTilt == 0 && instance.lastZoom == 0) {
         return;

@@ -7,7 +7,7 @@ namespace pwc {
 void setAddress(DriverInstance &instance, int32_t address)
 {
     instance.address = address;
-    instance.frames = framesFor(addressField(address));
+    instance.frames = framesFor(instance);
 }
 
 } // namespace pwc

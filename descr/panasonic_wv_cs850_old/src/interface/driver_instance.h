@@ -1,6 +1,7 @@
 // The per-camera record behind the host's opaque DriverInstance pointer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "control/telegram_frame.h"
@@ -17,13 +18,12 @@ struct DriverInstance {
     int32_t address = 1;             // the camera's bus address
     bool menuOpen = false;           // the camera's on-screen menu is taken to be open
     bool refreshing = false;         // the motion routine runs for the refresh command
-    // The speed steps of lastPan and lastTilt. A stored stepped value steps
-    // to itself, so the refresh takes these instead of searching again.
-    int32_t lastPanStep = 0;
-    int32_t lastTiltStep = 0;
+    // The speed digits of lastPan and lastTilt. A stored stepped value steps
+    // to itself, so the refresh sends these instead of stepping again.
+    std::array<char, 2> lastSpeedDigits = {'0', '0'};
     // Each telegram kind's frame with the header, the address and the fixed
-    // body already in place, made whenever the address is set.
-    pwc::TelegramFrames frames = pwc::framesFor(pwc::addressField(1));
+    // body already in place, made by setAddress.
+    pwc::TelegramFrames frames{};
 };
 
 namespace pwc {
@@ -32,11 +32,18 @@ namespace pwc {
 void setAddress(DriverInstance &instance, int32_t address);
 
 // Hands one finished telegram to the host; nothing happens without a
-// transmit function. The host's result is not looked at.
+// transmit function. The host's result is not looked at, and a transmit
+// function that throws (a C++ host's) loses its telegram and nothing else:
+// the call goes on, and the instance ends as if the function had returned.
 inline void transmit(const DriverInstance &instance, const char *bytes, int32_t length)
 {
-    if (instance.sendBytes != nullptr) {
+    if (instance.sendBytes == nullptr) {
+        return;
+    }
+    try {
         instance.sendBytes(instance.hostContext, bytes, length);
+    } catch (...) {
+        // The telegram is lost; the host hears of it in its own transmit function.
     }
 }
 

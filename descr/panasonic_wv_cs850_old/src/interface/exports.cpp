@@ -17,13 +17,17 @@ namespace {
 
 constexpr const char *addressParameter = "address";
 
-void configure(DriverInstance &instance, const char *parameterText)
+// The bus address the parameter text gives: 1, then the value of each
+// "address" element in turn, so that the last one counts.
+int32_t addressIn(const char *parameterText)
 {
+    int32_t address = 1;
     for (pwc::ParameterScanner scanner(parameterText); scanner.valid(); scanner.next()) {
         if (std::strcmp(scanner.name(), addressParameter) == 0) {
-            pwc::setAddress(instance, pwc::readInteger(scanner.value()));
+            address = pwc::readInteger(scanner.value());
         }
     }
+    return address;
 }
 
 } // namespace
@@ -43,8 +47,7 @@ KIVDLL_API DriverInstance *kivdll_init(void *hostContext, int64_t hostHandle,
         instance->hostContext = hostContext;
         instance->sendBytes = transmit;
         instance->hostReserved = hostReserved;
-        pwc::setAddress(*instance, 1);
-        configure(*instance, parameterText);
+        pwc::setAddress(*instance, addressIn(parameterText));
         return instance;
     } catch (...) {
         return nullptr;
@@ -71,7 +74,8 @@ KIVDLL_API void kivdll_handleEvent(DriverInstance *instance, const char *eventNa
     try {
         pwc::handleMenuEvent(*instance, eventName, action);
     } catch (...) {
-        // The host's transmit function threw; the telegram is lost, the host lives on.
+        // Not reached: a throwing transmit function is caught where it is
+        // called (see transmit). This is the last guard for the host.
     }
 }
 
@@ -80,23 +84,21 @@ KIVDLL_API int32_t kivdll_movePtz(DriverInstance *instance, int32_t pan, int32_t
     if (instance == nullptr) {
         return 0;
     }
-    try {
-        pwc::sendMotion(*instance, pan, tilt, zoom);
-    } catch (...) {
-        // As above: a throwing transmit function must not unwind into the host.
-    }
-    return 0;
+    // Cannot throw: a throwing transmit function is caught where it is
+    // called. Ends in the motion routine, which gives the result 0.
+    return pwc::sendMotion(*instance, pan, tilt, zoom);
 }
 
 KIVDLL_API int32_t kivdll_execute(DriverInstance *instance, int32_t command, int32_t value)
 {
     if (instance == nullptr) {
-        return pwc::commandUnsupported;
+        return KIVDLL_RESULT_UNSUPPORTED;
     }
     try {
         return pwc::execute(*instance, command, value);
     } catch (...) {
-        return pwc::commandUnsupported;
+        // Not reached, as above.
+        return KIVDLL_RESULT_UNSUPPORTED;
     }
 }
 
