@@ -69,12 +69,13 @@ int main(int argc, char **argv)
     handleEvent(instance, "OPEN_CLOSE_MENU", "press");
     printf("move pan 1201:\n");
     printf("  result %d\n", (int)movePtz(instance, 1201, 0, 0));
-    printf("refresh (command 256):\n");
-    printf("  result %d\n", (int)execute(instance, 256, 0));
+    printf("refresh (command %d):\n", KIVDLL_COMMAND_REFRESH);
+    printf("  result %d\n", (int)execute(instance, KIVDLL_COMMAND_REFRESH, 0));
     printf("stop:\n");
     printf("  result %d\n", (int)movePtz(instance, 0, 0, 0));
-    printf("go to preset 65:\n");
-    printf("  result %d\n", (int)execute(instance, 102, 65));
+    printf("preset command %d with preset 65 (the presets are %d to %d):\n",
+           KIVDLL_COMMAND_PRESET_102, KIVDLL_PRESET_FIRST, KIVDLL_PRESET_LAST);
+    printf("  result %d\n", (int)execute(instance, KIVDLL_COMMAND_PRESET_102, 65));
     release(instance);
     dlclose(library);
     return 0;

@@ -3,6 +3,8 @@
 // telegrams on each line and the call's result are checked against a small
 // model of what the camera must receive:
 //   - every telegram is well formed and carries its own instance's address;
+// The model takes the codes from the camera protocol's tables and steps
+// speeds by a plain search of its own.
 //   - only the instance called transmits, and only the telegrams its call
 //     stands for (pan/tilt and zoom for a motion, focus for command 19, a
 //     menu key for a press);
@@ -86,34 +88,27 @@ constexpr std::array<const char *, 11> eventNames = {
 
 constexpr std::array<const char *, 5> actions = {"press", "release", "Press", "", "press "};
 
-// The camera's speed steps, looked up by plain search rather than bisection.
-constexpr std::array<int64_t, 16> speedSteps = {10,   21,   47,   100,  319,  706,  1201,  1827,
-                                                2654, 3555, 4497, 5752, 7163, 8602, 10310, 12024};
-
+// The digit of the camera's speed step nearest to a host speed, found by a
+// plain search over the steps rather than the driver's lookup.
 char speedDigit(int32_t hostSpeed)
 {
     // Beyond +-21474836 the driver moves at the top step.
     const int64_t v = std::min<int64_t>(std::llabs(int64_t{hostSpeed}), 21474836);
+    const auto &steps = protocol::speedSteps;
     std::size_t best = 0;
-    for (std::size_t i = 1; i < speedSteps.size(); ++i) {
-        if (std::llabs(v - speedSteps[i]) <= std::llabs(v - speedSteps[best])) {
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        if (std::llabs(v - steps[i]) <= std::llabs(v - steps[best])) {
             best = i; // exactly halfway the higher step wins
         }
     }
-    return "0123456789ABCDEF"[best];
+    return protocol::speedDigits[best];
 }
 
 int sign(int32_t v) { return (v > 0) - (v < 0); }
 
 char directionCode(int32_t pan, int32_t tilt)
 {
-    constexpr char codes[3][3] = {{'F', '8', '9'}, {'E', '4', 'A'}, {'D', 'C', 'B'}};
-    return codes[sign(pan) + 1][sign(tilt) + 1];
-}
-
-char signCode(int32_t v, char negative, char positive)
-{
-    return v > 0 ? positive : (v < 0 ? negative : '4');
+    return protocol::directionCode(sign(pan), sign(tilt));
 }
 
 // One camera as the host sees it: its instance, its line, and what the
@@ -228,7 +223,8 @@ private:
             }
         }
         if (zoom != 0 || camera.zoomMoving) {
-            sent.push_back(zoomTelegram(camera.address, signCode(zoom, 'C', '8')));
+            sent.push_back(
+                zoomTelegram(camera.address, protocol::signCode(protocol::zoomCodes, zoom)));
             camera.zoomMoving = zoom != 0;
             if (camera.zoomMoving) {
                 camera.refreshed.push_back(sent.back());
@@ -239,7 +235,8 @@ private:
 
     static std::vector<std::string> refresh(Camera &camera)
     {
-        FUZZ_CHECK(kivdll_execute(camera.instance, 256, 0) == -1);
+        FUZZ_CHECK(kivdll_execute(camera.instance, KIVDLL_COMMAND_REFRESH, 0) ==
+                   KIVDLL_RESULT_UNSUPPORTED);
         return camera.instance == nullptr ? std::vector<std::string>{} : camera.refreshed;
     }
 
@@ -247,30 +244,32 @@ private:
     {
         const int32_t command = input_.number(interestingCommands);
         const int32_t value = input_.number(interestingValues);
-        if (command == 256) {
+        if (command == KIVDLL_COMMAND_REFRESH) {
             return refresh(camera);
         }
         const int32_t result = kivdll_execute(camera.instance, command, value);
         if (camera.instance == nullptr) {
-            FUZZ_CHECK(result == -1);
+            FUZZ_CHECK(result == KIVDLL_RESULT_UNSUPPORTED);
             return {};
         }
         switch (command) {
-        case 19:
-            FUZZ_CHECK(result == 0);
-            return {focusTelegram(camera.address, signCode(value, 'A', 'E'))};
-        case 20:
-        case 32:
-        case 33:
-        case 104:
-            FUZZ_CHECK(result == 0);
+        case KIVDLL_COMMAND_FOCUS:
+            FUZZ_CHECK(result == KIVDLL_RESULT_HANDLED);
+            return {focusTelegram(camera.address, protocol::signCode(protocol::focusCodes, value))};
+        case KIVDLL_COMMAND_20:
+        case KIVDLL_COMMAND_32_OFF:
+        case KIVDLL_COMMAND_33_ON:
+        case KIVDLL_COMMAND_104:
+            FUZZ_CHECK(result == KIVDLL_RESULT_HANDLED);
             return {};
-        case 102:
-        case 103:
-            FUZZ_CHECK(result == (value >= 1 && value <= 64 ? 0 : -2));
+        case KIVDLL_COMMAND_PRESET_102:
+        case KIVDLL_COMMAND_PRESET_103:
+            FUZZ_CHECK(result == (value >= KIVDLL_PRESET_FIRST && value <= KIVDLL_PRESET_LAST
+                                      ? KIVDLL_RESULT_HANDLED
+                                      : KIVDLL_RESULT_PRESET_OUT_OF_RANGE));
             return {};
         default:
-            FUZZ_CHECK(result == -1);
+            FUZZ_CHECK(result == KIVDLL_RESULT_UNSUPPORTED);
             return {};
         }
     }
@@ -280,23 +279,17 @@ private:
         const std::string_view name = eventNames[input_.byte() % eventNames.size()];
         const std::string_view action = actions[input_.byte() % actions.size()];
         kivdll_handleEvent(camera.instance, name.data(), action.data());
-        if (camera.instance == nullptr || action != "press") {
+        if (camera.instance == nullptr || action != protocol::pressAction) {
             return {};
         }
-        constexpr std::array<std::pair<std::string_view, char>, 6> keys = {{{"OPEN_MENU_S", 'C'},
-                                                                            {"OK", 'A'},
-                                                                            {"NORTH", '2'},
-                                                                            {"SOUTH", '4'},
-                                                                            {"WEST", '5'},
-                                                                            {"EAST", '3'}}};
-        if (name == "OPEN_CLOSE_MENU") {
-            const char code = camera.menuOpen ? '1' : '0';
+        if (name == protocol::openCloseMenuEvent) {
+            const char code = camera.menuOpen ? protocol::menuCloseCode : protocol::menuOpenCode;
             camera.menuOpen = !camera.menuOpen;
             return {menuKeyTelegram(camera.address, code)};
         }
-        for (const auto &[key, code] : keys) {
-            if (name == key) {
-                return {menuKeyTelegram(camera.address, code)};
+        for (const protocol::MenuKey &key : protocol::menuKeys) {
+            if (name == key.event) {
+                return {menuKeyTelegram(camera.address, key.code)};
             }
         }
         return {};

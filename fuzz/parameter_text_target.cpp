@@ -61,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const Line line = pressMenuKey(size == 0 ? nullptr : text.get());
     FUZZ_CHECK(line.telegrams == 1);
     const std::string_view telegram = line.last;
-    FUZZ_CHECK(addressFieldIsPossible(telegram[3], telegram[4]));
-    FUZZ_CHECK(telegram == menuKeyTelegram(telegram.substr(3, 2), '0'));
+    FUZZ_CHECK(addressFieldIsPossible(telegram[protocol::addressPosition],
+                                      telegram[protocol::addressPosition + 1]));
+    FUZZ_CHECK(telegram == menuKeyTelegram(telegram.substr(protocol::addressPosition, 2),
+                                           protocol::menuOpenCode));
 
     // The field is the address written as "%.2d" writes it, cut to two.
     char written[16];
     std::snprintf(written, sizeof written, "%.2d", addressOf(std::string_view(text.get(), length)));
-    FUZZ_CHECK(telegram.substr(3, 2) == std::string_view(written, 2));
+    FUZZ_CHECK(telegram.substr(protocol::addressPosition, 2) == std::string_view(written, 2));
     return 0;
 }

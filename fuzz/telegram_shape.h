@@ -1,16 +1,17 @@
-// What a telegram on the camera's line may look like, written out
-// independently of the driver: the common frame, the address field and the
-// fixed characters of the four telegram kinds.
+// What a telegram on the camera's line may look like, by the camera
+// protocol's layouts: the common frame, the address field, the fixed
+// characters and the codes of the four telegram kinds.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "protocol/camera_protocol.h"
+
 namespace pwc::fuzz {
 
-inline constexpr char STX = '\x02';
-inline constexpr char ETX = '\x03';
+namespace protocol = pwc::protocol;
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -20,71 +21,69 @@ inline bool addressFieldIsPossible(char first, char second)
     return (isDigit(first) || first == '-') && isDigit(second);
 }
 
-// Positions 0 to 9 of every telegram.
-inline std::string header(std::string_view address, char group)
+// The telegram of the kind with these fields.
+inline std::string encoded(protocol::Kind kind, std::string_view address, char code,
+                           char panDigit = protocol::speedDigits[0],
+                           char tiltDigit = protocol::speedDigits[0])
 {
-    std::string h = {STX, 'A', 'D'};
-    h += address;
-    h += ";GC";
-    h += group;
-    h += ':';
-    return h;
-}
-
-inline std::string shortTelegram(std::string_view address, std::string_view body, char code)
-{
-    return header(address, '7') + std::string(body) + code + ETX;
+    char bytes[protocol::panTiltLength];
+    const protocol::Fields fields{{address.at(0), address.at(1)}, code, panDigit, tiltDigit};
+    return {bytes, protocol::encode(kind, fields, bytes)};
 }
 
 inline std::string zoomTelegram(std::string_view address, char code)
 {
-    return shortTelegram(address, "202122", code);
+    return encoded(protocol::Kind::lens, address, code);
 }
 
 inline std::string focusTelegram(std::string_view address, char code)
 {
-    return shortTelegram(address, "202122", code);
+    return encoded(protocol::Kind::lens, address, code);
 }
 
 inline std::string menuKeyTelegram(std::string_view address, char code)
 {
-    return shortTelegram(address, "002194", code);
+    return encoded(protocol::Kind::menuKey, address, code);
 }
 
 inline std::string panTiltTelegram(std::string_view address, char direction, char panDigit,
                                    char tiltDigit)
 {
-    return header(address, 'F') + "202136" + direction + ":2022" + panDigit + tiltDigit + '0' + ETX;
+    return encoded(protocol::Kind::panTilt, address, direction, panDigit, tiltDigit);
 }
 
-inline bool isOneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
-
-// True when the bytes are a complete telegram of one of the four kinds for
-// the given address: its length, its frame, no NUL, and the fixed
-// characters of its kind.
+// True when the bytes are a complete telegram of one of the kinds for the
+// given address: its length, and at every position its layout's fixed
+// character, the address, a code of its kind or a speed digit.
 inline bool isWellFormed(std::string_view t, std::string_view address)
 {
-    if (t.size() != 18 && t.size() != 26) {
-        return false;
+    for (const protocol::Layout &layout : protocol::layouts) {
+        if (t.size() != protocol::lengthOf(layout.kind)) {
+            continue;
+        }
+        bool fits = true;
+        for (std::size_t at = 0; at < t.size() && fits; ++at) {
+            switch (const char want = protocol::layoutAt(layout.kind, at)) {
+            case protocol::addressField:
+                fits = t[at] == address.at(at - protocol::addressPosition);
+                break;
+            case protocol::codeField:
+                fits = protocol::isCode(layout.kind, t[at]);
+                break;
+            case protocol::panDigitField:
+            case protocol::tiltDigitField:
+                fits = protocol::stepOfDigit(t[at]) >= 0;
+                break;
+            default:
+                fits = t[at] == want;
+                break;
+            }
+        }
+        if (fits) {
+            return true;
+        }
     }
-    if (t.find('\0') != std::string_view::npos || t.front() != STX || t.back() != ETX) {
-        return false;
-    }
-    const bool panTilt = t.size() == 26;
-    if (t.substr(0, 10) != header(address, panTilt ? 'F' : '7')) {
-        return false;
-    }
-    const std::string_view body = t.substr(10, 6);
-    const char code = t[16];
-    if (panTilt) {
-        constexpr std::string_view hex = "0123456789ABCDEF";
-        return body == "202136" && isOneOf(code, "489ABCDEF") && t.substr(17, 5) == ":2022" &&
-               isOneOf(t[22], hex) && isOneOf(t[23], hex) && t[24] == '0';
-    }
-    if (body == "202122") {
-        return isOneOf(code, "48C") || isOneOf(code, "4AE"); // zoom or focus
-    }
-    return body == "002194" && isOneOf(code, "01CA2453");
+    return false;
 }
 
 } // namespace pwc::fuzz

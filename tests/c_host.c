@@ -48,10 +48,19 @@ int main(void)
     CHECK(line.count == 2 && line.lastLength == 26);
     CHECK(memcmp(line.last, "\002AD05;GCF:202136C:2022600\003", 26) == 0);
 
-    CHECK(kivdll_execute(camera, 19, -1) == 0);
+    CHECK(kivdll_execute(camera, KIVDLL_COMMAND_FOCUS, -1) == KIVDLL_RESULT_HANDLED);
     CHECK(memcmp(line.last, "\002AD05;GC7:202122A\003", 18) == 0);
-    CHECK(kivdll_execute(camera, 256, 0) == -1 && line.count == 4);
-    CHECK(kivdll_execute(camera, 103, 0) == -2);
+    CHECK(kivdll_execute(camera, KIVDLL_COMMAND_REFRESH, 0) == KIVDLL_RESULT_UNSUPPORTED &&
+          line.count == 4);
+    CHECK(kivdll_execute(camera, KIVDLL_COMMAND_PRESET_103, 0) ==
+          KIVDLL_RESULT_PRESET_OUT_OF_RANGE);
+    /* The names stand for the numbers hosts have always used. */
+    CHECK(KIVDLL_COMMAND_FOCUS == 19 && KIVDLL_COMMAND_20 == 20 && KIVDLL_COMMAND_32_OFF == 32 &&
+          KIVDLL_COMMAND_33_ON == 33 && KIVDLL_COMMAND_PRESET_102 == 102 &&
+          KIVDLL_COMMAND_PRESET_103 == 103 && KIVDLL_COMMAND_104 == 104 &&
+          KIVDLL_COMMAND_REFRESH == 256 && KIVDLL_PRESET_FIRST == 1 && KIVDLL_PRESET_LAST == 64);
+    CHECK(KIVDLL_RESULT_HANDLED == 0 && KIVDLL_RESULT_UNSUPPORTED == -1 &&
+          KIVDLL_RESULT_PRESET_OUT_OF_RANGE == -2);
 
     kivdll_release(camera);
     puts("c_host: all exports answered");

@@ -70,7 +70,9 @@ int main(void)
 
     check(kivdll_movePtz(instance, 0, 0, 0) == 0, "kivdll_movePtz did not return 0");
     check(recorder.telegrams == 1, "stopping a camera at rest sent a telegram");
-    check(kivdll_execute(instance, 102, 65) == -2, "preset 65 was not refused with -2");
+    check(kivdll_execute(instance, KIVDLL_COMMAND_PRESET_102, 65) ==
+              KIVDLL_RESULT_PRESET_OUT_OF_RANGE,
+          "preset 65 was not refused with -2");
 
     kivdll_release(instance);
     kivdll_release(NULL);

@@ -8,25 +8,12 @@ namespace pwc {
 namespace {
 
 // A frame of the kind with its fixed characters in place, the code written
-// as stop and the speed digits as step 0; the address and group fields are
-// left for writeHeader.
+// as stop and the speed digits as step 0; the address is left for
+// writeHeader.
 template <std::size_t N> constexpr std::array<char, N> blankFrame(protocol::Kind kind)
 {
     std::array<char, N> frame{};
-    for (std::size_t at = 0; at < N; ++at) {
-        switch (const char c = protocol::layoutAt(kind, at)) {
-        case protocol::codeField:
-            frame[at] = protocol::stopCode;
-            break;
-        case protocol::panDigitField:
-        case protocol::tiltDigitField:
-            frame[at] = protocol::speedDigits[0];
-            break;
-        default:
-            frame[at] = c;
-            break;
-        }
-    }
+    protocol::encode(kind, {{'0', '0'}, protocol::stopCode}, frame.data());
     return frame;
 }
 

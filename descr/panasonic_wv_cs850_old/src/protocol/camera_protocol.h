@@ -163,6 +163,32 @@ inline constexpr std::array<MenuKey, 6> menuKeys = {{
 // The action word that sends a menu key.
 inline constexpr std::string_view pressAction = "press";
 
+// True when the character is one of the codes that telegrams of the kind
+// carry at the code position.
+constexpr bool isCode(Kind kind, char c)
+{
+    switch (kind) {
+    case Kind::panTilt:
+        for (const DirectionCode &d : directionCodes) {
+            if (d.code == c) {
+                return true;
+            }
+        }
+        return false;
+    case Kind::lens:
+        return c == zoomCodes.negative || c == zoomCodes.stop || c == zoomCodes.positive ||
+               c == focusCodes.negative || c == focusCodes.stop || c == focusCodes.positive;
+    case Kind::menuKey:
+        for (const MenuKey &key : menuKeys) {
+            if (key.code == c) {
+                return true;
+            }
+        }
+        return c == menuOpenCode || c == menuCloseCode;
+    }
+    return false;
+}
+
 // --- Speed steps -------------------------------------------------------------
 
 // The 16 pan and tilt speed steps in host units, ascending, and the digit
@@ -177,6 +203,44 @@ constexpr int stepOfDigit(char digit)
 {
     const std::size_t at = speedDigits.find(digit);
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// --- Writing a telegram ------------------------------------------------------
+
+// The variable fields of one telegram. The speed digits belong to pan/tilt
+// telegrams only.
+struct Fields {
+    char address[2] = {'0', '0'};
+    char code = stopCode;
+    char panDigit = speedDigits[0];
+    char tiltDigit = speedDigits[0];
+};
+
+// Writes the telegram of the kind with these fields into out, which holds
+// at least lengthOf(kind) characters, and returns that length.
+constexpr std::size_t encode(Kind kind, const Fields &fields, char *out)
+{
+    const std::size_t length = lengthOf(kind);
+    for (std::size_t at = 0; at < length; ++at) {
+        switch (const char c = layoutAt(kind, at)) {
+        case addressField:
+            out[at] = fields.address[at == addressPosition ? 0 : 1];
+            break;
+        case codeField:
+            out[at] = fields.code;
+            break;
+        case panDigitField:
+            out[at] = fields.panDigit;
+            break;
+        case tiltDigitField:
+            out[at] = fields.tiltDigit;
+            break;
+        default:
+            out[at] = c;
+            break;
+        }
+    }
+    return length;
 }
 
 } // namespace pwc::protocol
