@@ -15,6 +15,7 @@
 #include "controller_input.h"
 #include "driver_probe.h"
 #include "joystick_controller.h"
+#include "joystick_steering.h"
 #include "joystick_view.h"
 #include "linked_driver.h"
 
@@ -89,8 +90,8 @@ private:
 class Rig {
 public:
     explicit Rig(JoystickOptions options = {}, std::optional<int> index = std::nullopt)
-        : source_(openControllerSource(index)),
-          controller_(probedSteps(Axis::Pan), probedSteps(Axis::Tilt), options)
+        : steering_(openControllerSource(index), probedSteps(Axis::Pan), probedSteps(Axis::Tilt),
+                    options)
     {
         camera_ = driver().init(this, 0, "<parameter name='address'>1</parameter>", collect, 0);
     }
@@ -101,7 +102,7 @@ public:
     std::vector<std::string> poll(std::chrono::milliseconds now)
     {
         sent_.clear();
-        auto outcome = controller_.update(source_->read(), now, menuOpen_);
+        auto outcome = steering_.poll(now, menuOpen_);
         apply(outcome.actions);
         if (!outcome.message.empty())
             message = outcome.message;
@@ -110,11 +111,15 @@ public:
     std::vector<std::string> halt(std::chrono::milliseconds now)
     {
         sent_.clear();
-        apply(controller_.halt(now));
+        apply(steering_.halt(now));
         return std::move(sent_);
     }
 
-    const JoystickController &controller() const { return controller_; }
+    const JoystickController &controller() const { return steering_.controller(); }
+    std::chrono::milliseconds nextPoll(std::chrono::milliseconds now) const
+    {
+        return steering_.nextPoll(now);
+    }
     bool menuOpen() const { return menuOpen_; }
     int motionCalls() const { return motionCalls_; }
     std::string message;
@@ -148,8 +153,7 @@ private:
         }
     }
 
-    std::unique_ptr<ControllerSource> source_;
-    JoystickController controller_;
+    JoystickSteering steering_;
     DriverInstance *camera_ = nullptr;
     std::vector<std::string> sent_;
     bool menuOpen_ = false;
@@ -237,10 +241,14 @@ TEST_F(JoystickPad, ReleaseGivesOneStopWithinOneInterval)
     pad.stick(0.03, -0.05); // let go: back to near the centre
     EXPECT_EQ(rig.poll(40ms), Sent{}) << "held back by the interval";
     EXPECT_EQ(rig.controller().heldBackUntil(), 100ms);
+    // The loop reads the controller every 20 ms, and when the stop is due.
+    EXPECT_EQ(rig.nextPoll(40ms), 60ms);
+    EXPECT_EQ(rig.nextPoll(90ms), 100ms);
     EXPECT_EQ(rig.poll(100ms), Sent{kStop});
     EXPECT_EQ(rig.poll(200ms), Sent{});
     EXPECT_EQ(rig.poll(300ms), Sent{});
     EXPECT_FALSE(rig.controller().heldBackUntil());
+    EXPECT_EQ(rig.nextPoll(300ms), 320ms);
 }
 
 // The stick swept from one end to the other and back, faster than the
