@@ -102,10 +102,29 @@ KeyController::Outcome KeyController::entryKey(Key key)
         int address = std::stoi(digits_);
         entry_ = Entry::None;
         digits_.clear();
-        stopAll(out); // the camera left behind is not left running
-        menuMode_ = false;
-        out.actions.emplace_back(CameraAction{address});
+        return switchCamera(address);
     }
+    return out;
+}
+
+KeyController::Outcome KeyController::toggleMenu()
+{
+    Outcome out;
+    if (menuMode_) {
+        out.actions.emplace_back(MenuAction{"OPEN_CLOSE_MENU"});
+        menuMode_ = false;
+    } else {
+        enterMenu("OPEN_CLOSE_MENU", out);
+    }
+    return out;
+}
+
+KeyController::Outcome KeyController::switchCamera(int address)
+{
+    Outcome out;
+    stopAll(out); // the camera left behind is not left running
+    menuMode_ = false;
+    out.actions.emplace_back(CameraAction{address});
     return out;
 }
 
@@ -207,14 +226,8 @@ KeyController::Outcome KeyController::press(Key key, std::chrono::milliseconds n
         changeSpeed(-1, out);
         break;
     case 'm':
-        if (held)
-            break;
-        if (menuMode_) {
-            out.actions.emplace_back(MenuAction{"OPEN_CLOSE_MENU"});
-            menuMode_ = false;
-        } else {
-            enterMenu("OPEN_CLOSE_MENU", out);
-        }
+        if (!held)
+            out = toggleMenu();
         break;
     case 's':
         if (held)

@@ -71,6 +71,15 @@ public:
     };
     Outcome press(Key key, std::chrono::milliseconds now);
 
+    // For another input source beside the keys (a joystick): the menu
+    // opened or closed as by m, but without m's repeat window; the camera
+    // switched as by c N Enter.
+    Outcome toggleMenu();
+    Outcome switchCamera(int address);
+    // Another input source moved the camera: pan, tilt and zoom are no
+    // longer what the keys set going.
+    void motionReplaced() { motion_.pan = motion_.tilt = motion_.zoom = 0; }
+
     enum class Entry { None, Preset, Camera };
     Entry entry() const { return entry_; }
     const std::string &entryDigits() const { return digits_; }
