@@ -21,6 +21,8 @@ constexpr const char *kHelp[] = {
     "PgUp/PgDn or z/x zoom in/out  f/n focus far/near  (again: stop)",
     "m menu  s menu S  Enter OK  Esc leave menu  N g preset N  c N Enter camera N",
 };
+constexpr const char *kJoystickHelp =
+    "stick pan/tilt  LT/RT zoom  LB/RB focus  Start menu (D-pad, A OK)  Back camera";
 
 std::string direction(int value, const char *negative, const char *positive)
 {
@@ -146,17 +148,24 @@ void Terminal::draw(const ScreenView &view)
                 (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves" : ""));
     line(2, "motion: " + motionText(keys.motion(), keys.speedStep()));
     line(3, entryText(keys));
-    line(4, view.status);
-    line(5, "last telegrams:", A_UNDERLINE);
+    const int joystickRows = static_cast<int>(view.joystick.size());
+    for (int i = 0; i < joystickRows; ++i)
+        line(4 + i, view.joystick[static_cast<std::size_t>(i)]);
+    const int headerLines = kHeaderLines + joystickRows;
+    line(headerLines - 2, view.status);
+    line(headerLines - 1, "last telegrams:", A_UNDERLINE);
 
-    const int helpRows = static_cast<int>(std::size(kHelp));
-    const int rows = LINES - kHeaderLines - helpRows;
+    std::vector<const char *> help(std::begin(kHelp), std::end(kHelp));
+    if (joystickRows > 0)
+        help.push_back(kJoystickHelp);
+    const int helpRows = static_cast<int>(help.size());
+    const int rows = LINES - headerLines - helpRows;
     const auto &lines = view.log.lines();
-    const int shown = std::min<int>(rows, static_cast<int>(lines.size()));
+    const int shown = std::max(0, std::min<int>(rows, static_cast<int>(lines.size())));
     for (int i = 0; i < shown; ++i)
-        line(kHeaderLines + i, lines[lines.size() - static_cast<std::size_t>(shown - i)]);
+        line(headerLines + i, lines[lines.size() - static_cast<std::size_t>(shown - i)]);
     for (int i = 0; i < helpRows; ++i)
-        line(LINES - helpRows + i, kHelp[i], A_REVERSE);
+        line(LINES - helpRows + i, help[static_cast<std::size_t>(i)], A_REVERSE);
     refresh();
 }
 

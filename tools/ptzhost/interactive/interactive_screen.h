@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "interactive_keys.h"
 #include "interactive_log.h"
@@ -21,6 +22,8 @@ struct ScreenView {
     const KeyController &keys;
     const ActivityLog &log;
     std::string status;
+    // With --joystick: the controller, and its stick's position and step.
+    std::vector<std::string> joystick{};
 };
 
 class Terminal {
