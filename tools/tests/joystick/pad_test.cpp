@@ -141,7 +141,7 @@ private:
                 ++motionCalls_;
                 driver().movePtz(camera_, move->pan, move->tilt, move->zoom);
             } else if (const auto *focus = std::get_if<JoystickFocus>(&action)) {
-                driver().execute(camera_, 19, focus->value);
+                driver().execute(camera_, KIVDLL_COMMAND_FOCUS, focus->value);
             } else if (const auto *key = std::get_if<JoystickMenuKey>(&action)) {
                 driver().handleEvent(camera_, key->event.c_str(), "press");
             } else if (std::holds_alternative<JoystickMenuToggle>(action)) {
