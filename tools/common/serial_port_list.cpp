@@ -118,6 +118,18 @@ std::string portOpenMessage(const std::string &port, PortOpenFailure failure,
     return port + ": cannot open: " + systemReason;
 }
 
+std::string systemDeviceName(const std::string &port)
+{
+#ifdef _WIN32
+    const bool com = port.size() > 3 && (port[0] == 'C' || port[0] == 'c') &&
+                     (port[1] == 'O' || port[1] == 'o') && (port[2] == 'M' || port[2] == 'm') &&
+                     std::all_of(port.begin() + 3, port.end(), isDigit);
+    if (com)
+        return "\\\\.\\" + port;
+#endif
+    return port;
+}
+
 void throwPortOpenError(const std::string &port, int systemError, const std::string &systemReason)
 {
     const PortOpenFailure failure = classifyOpenError(systemError);

@@ -38,6 +38,12 @@ std::string formatPortList(const std::vector<SerialPortEntry> &ports);
 // One JSON object per line: {"event":"port","port":"COM3",...}.
 std::string formatPortListJson(const std::vector<SerialPortEntry> &ports);
 
+// The name the system opens for a port as the user typed it: on Windows,
+// "COM10" (any COMn) becomes "\\.\COM10", the only form CreateFile takes
+// for COM10 and above; every other name, and every name elsewhere, is
+// opened as it is.
+std::string systemDeviceName(const std::string &port);
+
 enum class PortOpenFailure { Absent, Busy, Other };
 
 // What an open's system error (errno; on Windows GetLastError()) says.

@@ -66,6 +66,26 @@ TEST(SerialPortList, OpenErrorsSayAbsentOrBusyAndNameThePortsThatExist)
         EXPECT_EQ(portOpenMessage("COM5", c.failure, "it broke", c.ports), c.message);
 }
 
+TEST(SerialPortList, ComPortsOpenUnderTheirDeviceNamesOnWindows)
+{
+#ifdef _WIN32
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"COM3", "\\\\.\\COM3"},
+        {"COM10", "\\\\.\\COM10"},
+        {"com256", "\\\\.\\com256"},
+        {"\\\\.\\COM10", "\\\\.\\COM10"},
+        {"COM", "COM"},
+        {"COM1x", "COM1x"},
+        {"tcp:host:1", "tcp:host:1"},
+        {"C:\\ports\\COM1", "C:\\ports\\COM1"}};
+#else
+    const std::vector<std::pair<std::string, std::string>> names{{"/dev/ttyUSB0", "/dev/ttyUSB0"},
+                                                                 {"COM3", "COM3"}};
+#endif
+    for (const auto &[typed, opened] : names)
+        EXPECT_EQ(systemDeviceName(typed), opened) << typed;
+}
+
 #ifndef _WIN32
 namespace fs = std::filesystem;
 
