@@ -7,7 +7,9 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
+#ifndef _WIN32
+#    include <unistd.h>
+#endif
 
 #include "asio.h"
 #include "descriptor_report.h"
@@ -27,6 +29,11 @@
 #include "setup_error.h"
 #include "telegram_sinks.h"
 
+#ifdef _WIN32 // after asio.h, which brings in winsock2.h before windows.h
+#    include <io.h>
+#    include <windows.h>
+#endif
+
 namespace {
 
 constexpr int kScriptLineFailed = 1;
@@ -38,6 +45,23 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 extern "C" void requestStop(int /*signal*/) { stopRequested = 1; }
 
+#ifdef _WIN32
+// Ctrl-C, Ctrl-Break, and the console window closing (or the user logging
+// off): Windows calls this on a thread of its own. After a close it ends the
+// process as soon as this returns, so it waits here while the stops go out
+// (the process ends sooner when they are done).
+BOOL WINAPI onConsoleControl(DWORD event)
+{
+    requestStop(0);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        ::Sleep(4500); // Windows allows 5 s
+    return TRUE;
+}
+
+void catchStopSignals() { ::SetConsoleCtrlHandler(onConsoleControl, TRUE); }
+
+bool isTerminal(std::FILE *stream) { return ::_isatty(::_fileno(stream)) != 0; }
+#else
 void catchStopSignals()
 {
     struct sigaction action {};
@@ -47,6 +71,9 @@ void catchStopSignals()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+bool isTerminal(std::FILE *stream) { return ::isatty(::fileno(stream)) != 0; }
+#endif
 
 constexpr const char *kExamples = R"(Script calls, one a line:
   camera N             select camera N (instance created on first use)
@@ -274,9 +301,9 @@ int main(int argc, char **argv)
         return kSetupFailed;
     }
     if (!describeCommand->parsed()) {
-        const bool terminal = ::isatty(STDIN_FILENO) != 0;
+        const bool terminal = isTerminal(stdin);
         if (!options.interactive && options.script.empty() && !options.json && terminal &&
-            ::isatty(STDOUT_FILENO) != 0)
+            isTerminal(stdout))
             options.interactive = true;
         if (options.interactive && options.json)
             return fail("--json cannot be used with --interactive");

@@ -32,12 +32,14 @@
 #include "output.h"
 #include "port_error.h"
 #include "port_spec.h"
-#include "pseudo_terminal.h"
 #include "renderer.h"
 #include "replay_run.h"
 #include "serial_port_list.h"
-#include "serial_scan_port.h"
 #include "serial_transport.h"
+#ifndef _WIN32
+#    include "pseudo_terminal.h"
+#    include "serial_scan_port.h"
+#endif
 #include "setup_error.h"
 #include "tcp_listener.h"
 
@@ -51,7 +53,8 @@ constexpr const char *kCameraLine = "9600,8N1";
 constexpr const char *kExamples = R"(Examples:
   ptzmon --virtual --link /tmp/camera     # a virtual camera; a host opens /tmp/camera
   ptzmon --virtual --listen tcp:127.0.0.1:4001   # a virtual camera behind a TCP port
-  ptzmon --port /dev/ttyUSB0              # listen on a real line
+  ptzmon --port /dev/ttyUSB0              # listen on a real line (Windows: --port COM3)
+  ptzmon --virtual --port COM11           # a virtual camera on one end of a null-modem pair
   ptzmon --port tcp:192.168.1.20:4001     # a line behind a serial device server
   ptzmon recorded.bin                     # decode a file of raw line bytes, or a capture
   ptzmon --summary --expect-address 5 --port /dev/ttyUSB0   # why does camera 5 not move?
@@ -133,6 +136,12 @@ bool isCapture(const std::string &path)
     return in && capture::looksLikeCapture(start);
 }
 
+#ifdef _WIN32
+int baudScan(const Options &)
+{
+    return fail("--baud-scan is not in the Windows build: it reads the line the POSIX way");
+}
+#else
 int baudScan(const Options &o)
 {
     asio::io_context io;
@@ -171,6 +180,7 @@ int baudScan(const Options &o)
         return kStatusSignalBase + signal;
     return bestSetting(results) ? kStatusDone : kStatusNoCleanSetting;
 }
+#endif
 
 int run(const Options &o)
 {
@@ -214,10 +224,13 @@ int run(const Options &o)
     if (!o.port.empty()) {
         const PortSpec spec = parsePortSpec(o.port);
         if (spec.kind == PortSpec::Kind::Device) {
-            // A real serial line: ask it to mark framing and parity errors.
+            // A real serial line: ask it to mark framing and parity errors
+            // (a POSIX terminal's way; Windows marks none in the bytes).
             serial = std::make_unique<SerialTransport>(io, spec.path, settings);
+#ifndef _WIN32
             serial->markReceiveErrors();
             analysis.marked = true;
+#endif
         }
     }
     AnalysisStage stage(*renderer, analysis, start);
@@ -246,10 +259,12 @@ int run(const Options &o)
 
     std::unique_ptr<ByteStream> source;
     std::unique_ptr<TerminalLink> link;
-    if (serial) {
-        source = std::move(serial);
-    } else if (!o.port.empty()) {
-        source = openTransport(io, parsePortSpec(o.port), settings);
+    if (serial || !o.port.empty()) {
+        source = serial ? std::move(serial) : openTransport(io, parsePortSpec(o.port), settings);
+        // A virtual camera on a port of its own: one end of a null-modem
+        // pair, or a second adapter wired to the host's.
+        if (o.virtualCamera)
+            report.announceVirtualCamera(o.port, "", settings);
     } else if (o.virtualCamera && !o.listen.empty()) {
         const PortSpec where = parseListenSpec(o.listen);
         if (!isLoopback(where.host) && !o.allowRemote)
@@ -264,11 +279,16 @@ int run(const Options &o)
         report.announceVirtualCamera(listener->name(), "", settings);
         source = std::move(listener);
     } else if (o.virtualCamera) {
+#ifdef _WIN32
+        throw SetupError("--virtual needs --port COMn here (one end of a null-modem pair, such "
+                         "as com0com's) or --listen: Windows has no pseudo-terminals");
+#else
         auto terminal = std::make_unique<PseudoTerminal>(io, settings);
         if (!o.link.empty())
             link = std::make_unique<TerminalLink>(o.link, terminal->terminalPath());
         report.announceVirtualCamera(terminal->terminalPath(), o.link, settings);
         source = std::move(terminal);
+#endif
     } else {
         source = openInputStream(io, o.file.empty() ? "-" : o.file);
     }
@@ -310,7 +330,9 @@ int main(int argc, char **argv)
                                       "rfc2217:HOST:PORT")
                            ->type_name("PORT");
     auto *virtualOption =
-        app.add_flag("--virtual", o.virtualCamera, "be a virtual camera on a new pseudo-terminal");
+        app.add_flag("--virtual", o.virtualCamera,
+                     "be a virtual camera: on a new pseudo-terminal, or with --port on that port "
+                     "(one end of a null-modem pair)");
     auto *linkOption =
         app.add_option("--link", o.link, "with --virtual: also make this symlink to the terminal")
             ->type_name("PATH")
@@ -366,7 +388,7 @@ int main(int argc, char **argv)
     auto *fileOption = app.add_option("FILE", o.file,
                                       "raw bytes to decode, or a capture (default: standard input)")
                            ->type_name("FILE");
-    portOption->excludes(virtualOption)->excludes(fileOption);
+    portOption->excludes(fileOption)->excludes(linkOption)->excludes(listenOption);
     virtualOption->excludes(fileOption);
     linkOption->excludes(listenOption);
     replayOption->excludes(portOption)

@@ -22,7 +22,7 @@ Base::parity::type parityOf(char parity)
 void openSerialDevice(asio::serial_port &port, const std::string &path)
 {
     boost::system::error_code ec;
-    port.open(path, ec);
+    port.open(systemDeviceName(path), ec);
     if (ec == boost::system::errc::not_a_stream ||
         ec == boost::system::errc::inappropriate_io_control_operation)
         throw PortError(path + ": not a serial device or terminal");
@@ -129,9 +129,11 @@ void SerialTransport::write(std::string_view bytes)
 
 void SerialTransport::drain() { drainOutput(port_, path_); }
 
+#ifndef _WIN32
 void SerialTransport::markReceiveErrors()
 {
     ptztools::markReceiveErrors(port_.native_handle(), path_);
 }
+#endif
 
 } // namespace ptztools

@@ -34,9 +34,11 @@ public:
     void stop() override;
     void write(std::string_view bytes) override;
     void drain() override;
+#ifndef _WIN32
     // From now on bytes received with a framing or parity error come marked
-    // (receive_error_marks.h). Throws PortError.
+    // (receive_error_marks.h; POSIX terminals only). Throws PortError.
     void markReceiveErrors();
+#endif
 
 private:
     void readMore();
