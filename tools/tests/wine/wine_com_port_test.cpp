@@ -1,0 +1,343 @@
+// ptzhost.exe and ptzmon.exe under Wine on a COM port whose far end this
+// test holds: a pseudo-terminal, given to Wine as COMn through a link in the
+// prefix's dosdevices. What the host sends must arrive byte for byte, its
+// refreshes must come while a motion lasts, and the camera must be stopped
+// at the end of the script and on Ctrl-C (SIGINT to Wine, which hands it to
+// the program as the console's Ctrl-C). The monitor must decode what the
+// test writes, and be a virtual camera on a COM port.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The camera's telegrams for camera 1: pan right at step 6 (host speed
+// 1201), and pan/tilt stop.
+const std::string kPanRight6 = "\x02"
+                               "AD01;GCF:202136C:2022600\x03";
+const std::string kPanTiltStop = "\x02"
+                                 "AD01;GCF:2021364:2022000\x03";
+
+// A path of this machine as the Windows program names it: Wine's drive Z:
+// is the root directory.
+std::string windowsPath(std::string path)
+{
+    for (char &c : path)
+        c = c == '/' ? '\\' : c;
+    return "Z:" + path;
+}
+
+const std::string kDriver = windowsPath(DRIVER_DLL);
+
+fs::path winePrefix()
+{
+    const char *prefix = std::getenv("WINEPREFIX");
+    return prefix == nullptr ? fs::path() : fs::path(prefix);
+}
+
+// A pseudo-terminal in raw mode, reachable under Wine as COM<number>. The
+// test's side reads in the background everything that arrives.
+class WineComPort {
+public:
+    explicit WineComPort(int number) : name_("COM" + std::to_string(number))
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return;
+        }
+        const std::string terminal = ::ptsname(master_);
+        // Raw, at a speed other than the camera's, so that the program's
+        // setting of 9600 baud shows when it has opened the port.
+        termios raw{};
+        ::tcgetattr(master_, &raw);
+        ::cfmakeraw(&raw);
+        ::cfsetspeed(&raw, B38400);
+        ::tcsetattr(master_, TCSANOW, &raw);
+        // Keeps the terminal end open between the programs' opens, so that
+        // the test's reads see no hang-up.
+        holder_ = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        link_ = winePrefix() / "dosdevices" / ("com" + std::to_string(number));
+        std::error_code ec;
+        fs::remove(link_, ec);
+        fs::create_symlink(terminal, link_, ec);
+        EXPECT_FALSE(ec) << link_ << ": " << ec.message();
+        reader_ = std::thread([this] { readAll(); });
+    }
+    ~WineComPort()
+    {
+        stop_ = true;
+        if (reader_.joinable())
+            reader_.join();
+        std::error_code ec;
+        fs::remove(link_, ec);
+        ::close(holder_);
+        ::close(master_);
+    }
+    WineComPort(const WineComPort &) = delete;
+    WineComPort &operator=(const WineComPort &) = delete;
+
+    const std::string &name() const { return name_; }
+    std::string arrived()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return arrived_;
+    }
+    // Waits (generously) until `bytes` have arrived.
+    bool waitFor(const std::string &bytes, std::chrono::seconds limit = 60s)
+    {
+        for (auto end = std::chrono::steady_clock::now() + limit;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
+            if (arrived().find(bytes) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    // Waits until a program has opened the port and set the camera's 9600
+    // baud on it.
+    bool waitForTheCamerasSpeed(std::chrono::seconds limit = 60s)
+    {
+        for (auto end = std::chrono::steady_clock::now() + limit;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
+            termios now{};
+            if (::tcgetattr(master_, &now) == 0 && ::cfgetospeed(&now) == B9600)
+                return true;
+        }
+        return false;
+    }
+    void write(const std::string &bytes)
+    {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+private:
+    void readAll()
+    {
+        char buffer[512];
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0 || (p.revents & POLLIN) == 0)
+                continue;
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                std::lock_guard<std::mutex> hold(lock_);
+                arrived_.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+
+    std::string name_;
+    int master_ = -1, holder_ = -1;
+    fs::path link_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::string arrived_;
+};
+
+// A Windows program under Wine, its standard input from a file, its output
+// collected in files of the scratch directory.
+class WineProgram {
+public:
+    WineProgram(const fs::path &scratch, const std::vector<std::string> &arguments,
+                const std::string &input = "")
+        : out_(scratch / "stdout"), err_(scratch / "stderr")
+    {
+        const fs::path in = scratch / "stdin";
+        std::ofstream(in, std::ios::binary) << input;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0); // the test's own signals stay with the test
+            const int input = ::open(in.c_str(), O_RDONLY);
+            const int output = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int error = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(input, 0);
+            ::dup2(output, 1);
+            ::dup2(error, 2);
+            ::unsetenv("DISPLAY");
+            std::vector<char *> argv{const_cast<char *>(WINE)};
+            for (const auto &a : arguments)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(WINE, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~WineProgram()
+    {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WineProgram(const WineProgram &) = delete;
+    WineProgram &operator=(const WineProgram &) = delete;
+
+    void signal(int number) { ::kill(pid_, number); }
+    // The exit status, or -1 when the program did not end in time.
+    int wait(std::chrono::seconds limit = 90s)
+    {
+        for (auto end = std::chrono::steady_clock::now() + limit;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+        }
+        return -1;
+    }
+    std::string out() const { return read(out_); }
+    std::string err() const { return read(err_); }
+
+private:
+    static std::string read(const fs::path &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+// The bytes of every telegram the host reports, in order, from its --json
+// report; and how many of them its refresh timer sent.
+struct HostTelegrams {
+    std::string bytes;
+    int refreshes = 0;
+};
+
+HostTelegrams reportedTelegrams(const std::string &jsonLines)
+{
+    HostTelegrams found;
+    std::istringstream lines(jsonLines);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded() || j.value("event", "") != "telegram")
+            continue;
+        std::istringstream hex(j.value("hex", ""));
+        for (unsigned byte = 0; hex >> std::hex >> byte;)
+            found.bytes += static_cast<char>(byte);
+        if (j.value("cause", "").find("256") != std::string::npos ||
+            j.value("cause", "").find("refresh") != std::string::npos)
+            ++found.refreshes;
+    }
+    return found;
+}
+
+class WineTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(winePrefix().empty()) << "WINEPREFIX is not set";
+        ASSERT_TRUE(fs::is_directory(winePrefix() / "dosdevices")) << winePrefix();
+        std::string pattern = (fs::current_path() / "wine-com-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(scratch_, ec);
+    }
+    fs::path scratch_;
+};
+
+TEST_F(WineTools, HostOnAComPortSendsExactBytesAndRefreshesWhileTheMotionLasts)
+{
+    WineComPort port(7);
+    // A motion for 2 s with a refresh every 250 ms: some eight refreshes.
+    WineProgram host(scratch_,
+                     {PTZHOST_EXE, "--json", "--refresh-ms", "250", "--port", port.name(), kDriver},
+                     "camera 1\nmove 1201 0 0\nwait 2000\nmove 0 0 0\n");
+    ASSERT_EQ(host.wait(), 0) << host.err();
+    ASSERT_TRUE(port.waitFor(kPanTiltStop, 10s)) << host.out();
+    const HostTelegrams sent = reportedTelegrams(host.out());
+    EXPECT_EQ(port.arrived(), sent.bytes) << host.out();
+    EXPECT_EQ(port.arrived().rfind(kPanRight6, 0), 0u) << "the motion comes first";
+    EXPECT_EQ(port.arrived().substr(port.arrived().size() - kPanTiltStop.size()), kPanTiltStop);
+    EXPECT_GE(sent.refreshes, 3) << host.out();
+    EXPECT_LE(sent.refreshes, 9) << host.out();
+    std::string refreshes;
+    for (int i = 0; i < sent.refreshes; ++i)
+        refreshes += kPanRight6;
+    EXPECT_EQ(port.arrived(), kPanRight6 + refreshes + kPanTiltStop);
+}
+
+TEST_F(WineTools, CtrlCStopsTheCameraBeforeTheHostEnds)
+{
+    WineComPort port(8);
+    WineProgram host(scratch_, {PTZHOST_EXE, "--port", port.name(), kDriver},
+                     "camera 1\nmove 1201 0 0\nwait 600000\n");
+    ASSERT_TRUE(port.waitFor(kPanRight6)) << host.err();
+    host.signal(SIGINT);
+    EXPECT_EQ(host.wait(), 130) << host.out() << host.err();
+    const std::string arrived = port.arrived();
+    ASSERT_GE(arrived.size(), kPanTiltStop.size());
+    EXPECT_EQ(arrived.substr(arrived.size() - kPanTiltStop.size()), kPanTiltStop) << host.out();
+}
+
+// What ptzmon.exe on COMn makes of `bytes`, written once it has the port
+// open and set up (it throws away what came before), until `last` shows;
+// then it is ended with Ctrl-C.
+std::string monitorHears(WineComPort &port, WineProgram &monitor, const std::string &bytes,
+                         const std::string &last)
+{
+    EXPECT_TRUE(port.waitForTheCamerasSpeed()) << monitor.err();
+    std::this_thread::sleep_for(500ms);
+    port.write(bytes);
+    for (int i = 0; i < 600 && monitor.out().find(last) == std::string::npos; ++i)
+        std::this_thread::sleep_for(100ms);
+    monitor.signal(SIGINT);
+    EXPECT_EQ(monitor.wait(), 130) << monitor.err();
+    return monitor.out();
+}
+
+TEST_F(WineTools, MonitorOnAComPortDecodesWhatArrives)
+{
+    WineComPort port(9);
+    WineProgram monitor(scratch_, {PTZMON_EXE, "--json", "--port", port.name()});
+    const std::string out = monitorHears(port, monitor, kPanRight6 + kPanTiltStop, "pan/tilt stop");
+    for (const char *meaning : {"pan right step 6, tilt stop", "pan/tilt stop", "\"summary\""})
+        EXPECT_NE(out.find(meaning), std::string::npos) << meaning << "\n" << out << monitor.err();
+}
+
+TEST_F(WineTools, MonitorIsAVirtualCameraOnAComPort)
+{
+    WineComPort port(10);
+    WineProgram camera(scratch_,
+                       {PTZMON_EXE, "--virtual", "--timer-ms", "100", "--port", port.name()});
+    // A motion that nobody renews: the camera flags it.
+    const std::string out = monitorHears(port, camera, kPanRight6, "not renewed");
+    for (const char *expected :
+         {"virtual camera", "COM10", "pan right step 6, tilt stop", "cam 01: motion not renewed"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out << camera.err();
+}
+
+} // namespace
