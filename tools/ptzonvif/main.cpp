@@ -136,6 +136,8 @@ int run(Options options)
     if (std::set<int>(options.cameras.begin(), options.cameras.end()).size() !=
         options.cameras.size())
         throw ptztools::SetupError("--camera: each camera once");
+    if (options.user.empty())
+        throw ptztools::SetupError("--user: the user name must not be empty");
     const tcp::endpoint endpoint = listenEndpoint(options.listen);
     const auto uris = streamUris(options);
     ptzonvif::UsernameTokenCheck credentials(options.user,

@@ -448,10 +448,13 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
         {{"--password-file", good, "--stream-uri", "3=rtsp://x/"}, "for a camera N"},
         {{"--password-file", good, "--stream-uri", "1=http://x/"}, "rtsp://"},
         {{"--password-file", good, "--camera", "1", "--camera", "1"}, "each camera once"},
+        {{"--password-file", good, "--user", ""}, "must not be empty"},
     };
     for (const Case &c : cases) {
-        std::vector<std::string> argv{PTZONVIF, "--port", port, "--user", "operator"};
+        std::vector<std::string> argv{PTZONVIF, "--port", port};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
+        if (std::find(c.args.begin(), c.args.end(), "--user") == c.args.end())
+            argv.insert(argv.end(), {"--user", "operator"});
         if (std::find(c.args.begin(), c.args.end(), "--listen") == c.args.end())
             argv.insert(argv.end(), {"--listen", "127.0.0.1:0"});
         argv.push_back(DRIVER);
