@@ -1,13 +1,14 @@
 #include "line_cameras.h"
 
+#include "panasonic_wv_cs850_old.h"
 #include "port_error.h"
 
 namespace ptzonvif {
 namespace {
 
-// The driver's preset commands.
-constexpr int32_t kGotoPreset = 102;
-constexpr int32_t kSetPreset = 103;
+// A video host's preset commands: go to, and set.
+constexpr int32_t kGotoPreset = KIVDLL_COMMAND_PRESET_102;
+constexpr int32_t kSetPreset = KIVDLL_COMMAND_PRESET_103;
 
 } // namespace
 
