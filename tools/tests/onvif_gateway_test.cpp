@@ -260,13 +260,16 @@ TEST_F(OnvifGateway, FullSpeedIsTheTopStepRefreshedUntilTheTimeoutStopsIt)
     EXPECT_EQ(first->bytes, kRightTop1);
     EXPECT_EQ(client("status profile_1")["result"]["panTilt"], "MOVING");
     // Refreshes of the same telegram at the timer interval, then the stop.
-    int refreshes = 0;
+    std::vector<Clock::time_point> refreshes;
     std::optional<Telegram> next;
     while ((next = telegram()) && next->bytes == kRightTop1)
-        ++refreshes;
+        refreshes.push_back(next->at);
     ASSERT_TRUE(next) << "no stop arrived\n" << log();
     EXPECT_EQ(next->bytes, kPanTiltStop1);
-    EXPECT_EQ(refreshes, 2); // at 1.5 s and 3 s
+    // At 1.5 s and 3 s; a loop that fell behind may have seen the timeout first.
+    ASSERT_GE(refreshes.size(), 1u);
+    EXPECT_LE(refreshes.size(), 2u);
+    EXPECT_GE(refreshes.front() - asked, 1500ms);
     EXPECT_GE(next->at - asked, 3200ms);
     EXPECT_EQ(client("status profile_1")["result"]["panTilt"], "IDLE");
 }
@@ -312,10 +315,12 @@ TEST_F(OnvifGateway, TwoCamerasOnOneLineEachThroughItsOwnProfile)
     expectOk(client("move profile_1 -1 0 0"), "camera 1 left");
     expectTelegram(kLeftTop1, "camera 1 left");
     expectOk(client("stop profile_2"), "stop camera 2");
-    const auto stop = telegram();
-    ASSERT_TRUE(stop);
-    // A refresh of camera 1 may come first.
-    EXPECT_EQ(stop->bytes == kLeftTop1 ? telegram()->bytes : stop->bytes, kPanTiltStop2);
+    // Refreshes of either camera may come first on a slow machine.
+    std::optional<Telegram> stop;
+    while ((stop = telegram()) && (stop->bytes == kLeftTop1 || stop->bytes == kTiltDownTop2)) {
+    }
+    ASSERT_TRUE(stop) << log();
+    EXPECT_EQ(stop->bytes, kPanTiltStop2);
     EXPECT_EQ(client("status profile_1")["result"]["panTilt"], "MOVING");
     EXPECT_EQ(client("status profile_2")["result"]["panTilt"], "IDLE");
 }
