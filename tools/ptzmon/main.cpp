@@ -220,6 +220,8 @@ int run(const Options &o)
         capture.has_value() || !o.port.empty() || o.virtualCamera || !atRest(o.file);
     analysis.liveTable = o.summary && !o.json && ::isatty(STDOUT_FILENO) != 0;
     analysis.capture = captureWriter.get();
+    out.setBatched(true);
+    analysis.flushOutput = [&out] { out.flush(); };
     std::unique_ptr<SerialTransport> serial;
     if (!o.port.empty()) {
         const PortSpec spec = parsePortSpec(o.port);
@@ -277,6 +279,7 @@ int run(const Options &o)
             monitor.lineNote(message, std::chrono::steady_clock::now());
         });
         report.announceVirtualCamera(listener->name(), "", settings);
+        out.flush();
         source = std::move(listener);
     } else if (o.virtualCamera) {
 #ifdef _WIN32
@@ -287,6 +290,7 @@ int run(const Options &o)
         if (!o.link.empty())
             link = std::make_unique<TerminalLink>(o.link, terminal->terminalPath());
         report.announceVirtualCamera(terminal->terminalPath(), o.link, settings);
+        out.flush();
         source = std::move(terminal);
 #endif
     } else {

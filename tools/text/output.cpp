@@ -5,34 +5,70 @@
 
 namespace ptztools {
 
+bool Output::failed(std::optional<std::string> reason)
+{
+    if (!reason)
+        return false;
+    failure_ = name_ + ": cannot write: " + *reason;
+    if (listener_)
+        listener_(*failure_);
+    return true;
+}
+
 bool Output::write(std::string_view text)
 {
     if (failure_)
         return false;
-    if (auto reason = put(text)) {
-        failure_ = name_ + ": cannot write: " + *reason;
-        if (listener_)
-            listener_(*failure_);
+    if (failed(put(text)))
         return false;
-    }
-    return true;
+    return batched_ || flush();
 }
+
+bool Output::flush()
+{
+    if (failure_)
+        return false;
+    return !failed(sync());
+}
+
+namespace {
+
+std::optional<std::string> fileFailure(std::FILE *file)
+{
+    const int error = errno;
+    std::clearerr(file);
+    return error != 0 ? std::strerror(error) : "the write failed";
+}
+
+} // namespace
 
 std::optional<std::string> FileOutput::put(std::string_view text)
 {
     errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
-    const bool flushed = std::fflush(file_) == 0;
-    if (written && flushed)
+    if (std::fwrite(text.data(), 1, text.size(), file_) == text.size())
         return std::nullopt;
-    const int error = errno;
-    std::clearerr(file_);
-    return error != 0 ? std::strerror(error) : "the write failed";
+    return fileFailure(file_);
+}
+
+std::optional<std::string> FileOutput::sync()
+{
+    errno = 0;
+    if (std::fflush(file_) == 0)
+        return std::nullopt;
+    return fileFailure(file_);
 }
 
 std::optional<std::string> StreamOutput::put(std::string_view text)
 {
     out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out_)
+        return std::nullopt;
+    out_.clear();
+    return "the stream failed";
+}
+
+std::optional<std::string> StreamOutput::sync()
+{
     out_.flush();
     if (out_)
         return std::nullopt;

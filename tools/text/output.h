@@ -20,9 +20,13 @@ public:
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
 
-    // Writes all of the text and flushes it. False once the output has
-    // failed.
+    // Writes all of the text and flushes it (when batched, only flush()
+    // does). False once the output has failed.
     bool write(std::string_view text);
+    // A report that writes a great deal at a time (a file read at full
+    // speed) flushes once a batch, not once a line; flush() ends a batch.
+    void setBatched(bool batched) { batched_ = batched; }
+    bool flush();
     bool failed() const { return failure_.has_value(); }
     // "standard output: cannot write: No space left on device".
     const std::optional<std::string> &failure() const { return failure_; }
@@ -34,11 +38,16 @@ public:
     }
 
 protected:
-    // Writes and flushes; the system's reason when that failed.
+    // Writes; the system's reason when that failed.
     virtual std::optional<std::string> put(std::string_view text) = 0;
+    // Flushes what was written; the system's reason when that failed.
+    virtual std::optional<std::string> sync() = 0;
 
 private:
+    bool failed(std::optional<std::string> reason);
+
     std::string name_;
+    bool batched_ = false;
     std::optional<std::string> failure_;
     std::function<void(const std::string &)> listener_;
 };
@@ -50,6 +59,7 @@ public:
 
 protected:
     std::optional<std::string> put(std::string_view text) override;
+    std::optional<std::string> sync() override;
 
 private:
     std::FILE *file_;
@@ -65,6 +75,7 @@ public:
 
 protected:
     std::optional<std::string> put(std::string_view text) override;
+    std::optional<std::string> sync() override;
 
 private:
     std::ostream &out_;

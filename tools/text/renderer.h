@@ -24,6 +24,19 @@ public:
     virtual void textOnly(const std::string &text) = 0;
     // A JSON object that only the JSON form has.
     virtual void jsonOnly(const nlohmann::json &fields) = 0;
+    // Whether this is the JSON form.
+    virtual bool json() const = 0;
+
+    // For items told many times a second (every telegram): only the form in
+    // use is made. makeJson gives the fields, makeText the text.
+    template <typename MakeJson, typename MakeText>
+    void lazyItem(MakeJson &&makeJson, MakeText &&makeText)
+    {
+        if (json())
+            jsonOnly(makeJson());
+        else
+            textOnly(makeText());
+    }
 
     Output &output() { return out_; }
 
@@ -37,6 +50,7 @@ public:
     void item(const nlohmann::json &, const std::string &text) override { out_.write(text); }
     void textOnly(const std::string &text) override { out_.write(text); }
     void jsonOnly(const nlohmann::json &) override {}
+    bool json() const override { return false; }
 };
 
 class JsonRenderer final : public Renderer {
@@ -45,6 +59,7 @@ public:
     void item(const nlohmann::json &fields, const std::string &) override { jsonOnly(fields); }
     void textOnly(const std::string &) override {}
     void jsonOnly(const nlohmann::json &fields) override;
+    bool json() const override { return true; }
 };
 
 std::unique_ptr<Renderer> makeRenderer(bool json, Output &out);

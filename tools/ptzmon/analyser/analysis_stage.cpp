@@ -41,7 +41,7 @@ private:
 
 AnalysisStage::AnalysisStage(Renderer &renderer, const Options &options, MonitorTime start)
     : renderer_(renderer), start_(start), analysis_(options.settings),
-      tap_(analysis_, options.capture, options.marked)
+      tap_(analysis_, options.capture, options.marked), flushOutput_(options.flushOutput)
 {
     if (options.liveTable)
         table_.emplace([this](const std::string &text) { renderer_.textOnly(text); });
@@ -71,6 +71,7 @@ void AnalysisStage::tick(MonitorTime now)
     analysis_.tick(t);
     if (table_)
         table_->update(analysis_, t, std::chrono::steady_clock::now());
+    flushOutput();
 }
 
 void AnalysisStage::finish(MonitorTime now)
@@ -83,6 +84,7 @@ void AnalysisStage::finish(MonitorTime now)
     std::ostringstream text;
     writeSummaryText(text, summary);
     renderer_.item(summaryJson(summary), text.str());
+    flushOutput();
 }
 
 } // namespace ptztools

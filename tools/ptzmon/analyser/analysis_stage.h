@@ -5,6 +5,7 @@
 // renderer.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,9 @@ public:
         bool marked = false;
         // Where to capture what is heard; may be null.
         CaptureWriter *capture = nullptr;
+        // Flushes the report's output: it is written in batches, one for each
+        // run of bytes read and each tick.
+        std::function<void()> flushOutput;
     };
 
     AnalysisStage(Renderer &renderer, const Options &options, MonitorTime start);
@@ -45,6 +49,12 @@ public:
     void finish(MonitorTime now) override;
 
     const LineAnalysis &analysis() const { return analysis_; }
+    // Ends a batch of the report's output.
+    void flushOutput() const
+    {
+        if (flushOutput_)
+            flushOutput_();
+    }
     // Why the capture stopped, if it failed.
     const std::optional<std::string> &captureFailure() const { return tap_.captureFailure(); }
     Micros micros(MonitorTime now) const;
@@ -55,6 +65,7 @@ private:
     LineAnalysis analysis_;
     LineTap tap_;
     std::optional<LiveTable> table_;
+    std::function<void()> flushOutput_;
     bool finished_ = false;
 };
 

@@ -43,6 +43,7 @@ void ReplayRun::step()
                                  std::chrono::duration<double, std::micro>(
                                      static_cast<double>(waiting_->micros) / speed_));
             if (due > std::chrono::steady_clock::now()) {
+                stage_.flushOutput();
                 timer_.expires_at(due);
                 timer_.async_wait([this](boost::system::error_code ec) {
                     if (!ec)
@@ -55,6 +56,7 @@ void ReplayRun::step()
         waiting_.reset();
         play(r);
     }
+    stage_.flushOutput();
     if (!ended_)
         asio::post(io_, [this] { step(); });
 }

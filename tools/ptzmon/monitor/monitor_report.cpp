@@ -43,16 +43,39 @@ void MonitorReport::telegram(const Telegram &t, MonitorTime now)
 {
     std::vector<CameraFlag> flags = model_.receive(t, now);
     const CameraState &state = model_.cameras().at(t.address);
-    nlohmann::json j = telegramFields(t);
-    j["event"] = "telegram";
-    j["time_ms"] = millis(now);
-    j["state"] = describeState(state);
-    renderer_.item(j, "rx " + secondsText(now - start_, 8) + "  cam " + t.address + "  " +
-                          std::string(kindName(t.kind)) + "  " + std::to_string(t.bytes.size()) +
-                          " bytes  " + printableText(t.bytes) + "  " + t.meaning + "\n    camera " +
-                          t.address + " now: " + describeState(state) + renewedText(state, now) +
-                          "\n");
-    show(flags, now);
+    renderer_.lazyItem(
+        [&] {
+            nlohmann::json j = telegramFields(t);
+            j["event"] = "telegram";
+            j["time_ms"] = millis(now);
+            j["state"] = describeState(state);
+            return j;
+        },
+        [&] {
+            std::string text;
+            text.reserve(256);
+            text += "rx ";
+            text += secondsText(now - start_, 8);
+            text += "  cam ";
+            text += t.address;
+            text += "  ";
+            text += kindName(t.kind);
+            text += "  ";
+            text += std::to_string(t.bytes.size());
+            text += " bytes  ";
+            text += printableText(t.bytes);
+            text += "  ";
+            text += t.meaning;
+            text += "\n    camera ";
+            text += t.address;
+            text += " now: ";
+            text += describeState(state);
+            text += renewedText(state, now);
+            text += '\n';
+            return text;
+        });
+    if (!flags.empty())
+        show(flags, now);
     // A telegram that renews a motion may follow a long silence: look again.
     show(model_.check(now), now);
 }
@@ -61,12 +84,18 @@ void MonitorReport::malformed(const Malformed &m, MonitorTime now)
 {
     ++malformedRuns_;
     malformedBytes_ += m.bytes.size();
-    nlohmann::json j = telegramFields(m);
-    j["event"] = "malformed";
-    j["time_ms"] = millis(now);
-    renderer_.item(j, "rx " + secondsText(now - start_, 8) + "  MALFORMED " +
-                          std::to_string(m.bytes.size()) + " bytes: " + m.reason + "\n    hex " +
-                          hexText(m.bytes) + "  " + printableText(m.bytes) + "\n");
+    renderer_.lazyItem(
+        [&] {
+            nlohmann::json j = telegramFields(m);
+            j["event"] = "malformed";
+            j["time_ms"] = millis(now);
+            return j;
+        },
+        [&] {
+            return "rx " + secondsText(now - start_, 8) + "  MALFORMED " +
+                   std::to_string(m.bytes.size()) + " bytes: " + m.reason + "\n    hex " +
+                   hexText(m.bytes) + "  " + printableText(m.bytes) + "\n";
+        });
 }
 
 void MonitorReport::tick(MonitorTime now) { show(model_.check(now), now); }
@@ -80,12 +109,17 @@ void MonitorReport::lineNote(const std::string &message, MonitorTime now)
 void MonitorReport::show(const std::vector<CameraFlag> &flags, MonitorTime now)
 {
     for (const CameraFlag &f : flags)
-        renderer_.item({{"event", "flag"},
-                        {"time_ms", millis(now)},
-                        {"address", f.address},
-                        {"message", f.message}},
-                       "!! " + secondsText(now - start_, 8) + "  cam " + f.address + ": " +
-                           f.message + "\n");
+        renderer_.lazyItem(
+            [&] {
+                return nlohmann::json{{"event", "flag"},
+                                      {"time_ms", millis(now)},
+                                      {"address", f.address},
+                                      {"message", f.message}};
+            },
+            [&] {
+                return "!! " + secondsText(now - start_, 8) + "  cam " + f.address + ": " +
+                       f.message + "\n";
+            });
 }
 
 void MonitorReport::finish(MonitorTime now)
