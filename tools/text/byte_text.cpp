@@ -8,13 +8,14 @@ namespace ptztools {
 
 std::string hexText(std::string_view bytes)
 {
-    std::string out;
-    char digits[4];
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (bytes.empty())
+        return {};
+    std::string out(bytes.size() * 3 - 1, ' ');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bytes[i]));
-        if (i != 0)
-            out += ' ';
-        out += digits;
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        out[i * 3] = kDigits[u >> 4];
+        out[i * 3 + 1] = kDigits[u & 15];
     }
     return out;
 }

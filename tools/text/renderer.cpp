@@ -8,6 +8,12 @@ void JsonRenderer::jsonOnly(const nlohmann::json &fields)
     out_.write(fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
+void JsonRenderer::jsonLine(std::string_view line)
+{
+    out_.write(line);
+    out_.write("\n");
+}
+
 std::unique_ptr<Renderer> makeRenderer(bool json, Output &out)
 {
     if (json)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "output.h"
 
@@ -24,18 +26,26 @@ public:
     virtual void textOnly(const std::string &text) = 0;
     // A JSON object that only the JSON form has.
     virtual void jsonOnly(const nlohmann::json &fields) = 0;
+    // A JSON object written already (json_line.h), one line without its
+    // newline, that only the JSON form has.
+    virtual void jsonLine(std::string_view line) = 0;
     // Whether this is the JSON form.
     virtual bool json() const = 0;
 
     // For items told many times a second (every telegram): only the form in
-    // use is made. makeJson gives the fields, makeText the text.
+    // use is made. makeJson gives the fields (an nlohmann::json, or the line
+    // of a JsonLine), makeText the text.
     template <typename MakeJson, typename MakeText>
     void lazyItem(MakeJson &&makeJson, MakeText &&makeText)
     {
-        if (json())
-            jsonOnly(makeJson());
-        else
+        if (!json()) {
             textOnly(makeText());
+            return;
+        }
+        if constexpr (std::is_convertible_v<decltype(makeJson()), std::string_view>)
+            jsonLine(makeJson());
+        else
+            jsonOnly(makeJson());
     }
 
     Output &output() { return out_; }
@@ -50,6 +60,7 @@ public:
     void item(const nlohmann::json &, const std::string &text) override { out_.write(text); }
     void textOnly(const std::string &text) override { out_.write(text); }
     void jsonOnly(const nlohmann::json &) override {}
+    void jsonLine(std::string_view) override {}
     bool json() const override { return false; }
 };
 
@@ -59,6 +70,7 @@ public:
     void item(const nlohmann::json &fields, const std::string &) override { jsonOnly(fields); }
     void textOnly(const std::string &) override {}
     void jsonOnly(const nlohmann::json &fields) override;
+    void jsonLine(std::string_view line) override;
     bool json() const override { return true; }
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "json_line.h"
 #include "telegram_decoder.h"
 #include "telegram_meaning.h"
 
@@ -13,5 +14,7 @@ namespace ptztools {
 // length, hex, text (the printable form) and, for a telegram, kind, address
 // and meaning; for malformed bytes, malformed: REASON.
 nlohmann::json telegramFields(const DecodedItem &item);
+// The same fields added to a line being written.
+void addTelegramFields(JsonLine &line, const DecodedItem &item);
 
 } // namespace ptztools

@@ -68,16 +68,26 @@ std::vector<CameraFlag> CameraModel::check(MonitorTime now)
 
 std::string describeState(const CameraState &s)
 {
-    std::string out = s.menuOpen ? "menu open" : "menu closed";
+    // Said for every telegram: appended in place, no temporaries.
+    std::string out;
+    out.reserve(96);
+    out += s.menuOpen ? "menu open" : "menu closed";
     const auto &m = s.panTilt;
-    out += m.panDirection == 0 ? ", pan stop"
-                               : std::string(m.panDirection < 0 ? ", pan left" : ", pan right") +
-                                     " step " + std::to_string(m.panStep);
-    out += m.tiltDirection == 0 ? ", tilt stop"
-                                : std::string(m.tiltDirection < 0 ? ", tilt down" : ", tilt up") +
-                                      " step " + std::to_string(m.tiltStep);
+    if (m.panDirection == 0) {
+        out += ", pan stop";
+    } else {
+        out += m.panDirection < 0 ? ", pan left step " : ", pan right step ";
+        out += std::to_string(m.panStep);
+    }
+    if (m.tiltDirection == 0) {
+        out += ", tilt stop";
+    } else {
+        out += m.tiltDirection < 0 ? ", tilt down step " : ", tilt up step ";
+        out += std::to_string(m.tiltStep);
+    }
     out += s.zoom == 0 ? ", zoom stop" : s.zoom > 0 ? ", zoom in" : ", zoom out";
-    out += ", focus " + s.focus;
+    out += ", focus ";
+    out += s.focus;
     return out;
 }
 

@@ -44,12 +44,13 @@ void MonitorReport::telegram(const Telegram &t, MonitorTime now)
     std::vector<CameraFlag> flags = model_.receive(t, now);
     const CameraState &state = model_.cameras().at(t.address);
     renderer_.lazyItem(
-        [&] {
-            nlohmann::json j = telegramFields(t);
-            j["event"] = "telegram";
-            j["time_ms"] = millis(now);
-            j["state"] = describeState(state);
-            return j;
+        [&]() -> const std::string & {
+            line_.clear();
+            addTelegramFields(line_, t);
+            return line_.add("event", "telegram")
+                .add("time_ms", millis(now))
+                .add("state", describeState(state))
+                .line();
         },
         [&] {
             std::string text;
@@ -85,11 +86,10 @@ void MonitorReport::malformed(const Malformed &m, MonitorTime now)
     ++malformedRuns_;
     malformedBytes_ += m.bytes.size();
     renderer_.lazyItem(
-        [&] {
-            nlohmann::json j = telegramFields(m);
-            j["event"] = "malformed";
-            j["time_ms"] = millis(now);
-            return j;
+        [&]() -> const std::string & {
+            line_.clear();
+            addTelegramFields(line_, m);
+            return line_.add("event", "malformed").add("time_ms", millis(now)).line();
         },
         [&] {
             return "rx " + secondsText(now - start_, 8) + "  MALFORMED " +

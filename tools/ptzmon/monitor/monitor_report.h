@@ -9,6 +9,7 @@
 #include <string>
 
 #include "camera_model.h"
+#include "json_line.h"
 #include "line_observer.h"
 #include "line_settings.h"
 #include "renderer.h"
@@ -39,6 +40,7 @@ private:
     Renderer &renderer_;
     MonitorTime start_;
     CameraModel model_;
+    JsonLine line_; // the line of each telegram, in JSON
     std::size_t malformedRuns_ = 0;
     std::size_t malformedBytes_ = 0;
 };
