@@ -1,11 +1,12 @@
-// The camera's telegrams as a byte automaton, built at compile time: one
-// state per position of a telegram being read, one table row of 256 next
-// states per state. The fast scanner reads a byte with one table look-up.
+// The camera's telegrams as a byte automaton, built at compile time from the
+// camera protocol's table (protocol/camera_protocol.h): one state per
+// position of a telegram being read, one table row of 256 next states per
+// state. The fast scanner reads a byte with one table look-up.
 //
-// The three frames: a 26-byte pan/tilt telegram (group 'F') and the 18-byte
-// lens (zoom and focus, body 202122) and menu-key (body 002194) telegrams of
-// group '7'. They share positions 0 to 7; position 8 parts pan/tilt from the
-// rest and position 10 parts lens from menu key.
+// The three frames, a 26-byte pan/tilt telegram and the 18-byte lens (zoom
+// and focus) and menu-key telegrams, share positions 0 to 7; the group
+// character parts pan/tilt from the rest, the first body character lens
+// from menu key.
 #pragma once
 
 #include <array>
@@ -13,63 +14,32 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/camera_protocol.h"
 #include "telegram.h"
 
 namespace ptztools::grammar {
 
-enum class Frame : std::uint8_t { PanTilt, Lens, Menu };
-inline constexpr std::size_t kFrames = 3;
-inline constexpr std::size_t kMaxLength = 26;
-inline constexpr std::size_t kCodePosition = 16;
-inline constexpr std::size_t kPanDigit = 22, kTiltDigit = 23;
-inline constexpr std::size_t kAddressPosition = 3;
+namespace protocol = pwc::protocol;
 
-struct DirectionCode {
-    char code;
-    signed char pan, tilt;
-};
-// Direction code at position 16 of a pan/tilt telegram: signs of pan, tilt.
-inline constexpr std::array<DirectionCode, 9> kDirections{{
-    {'4', 0, 0},
-    {'8', -1, 0},
-    {'9', -1, 1},
-    {'A', 0, 1},
-    {'B', 1, 1},
-    {'C', 1, 0},
-    {'D', 1, -1},
-    {'E', 0, -1},
-    {'F', -1, -1},
-}};
-
-struct LensCode {
-    char code;
-    TelegramKind kind;
-};
-inline constexpr std::array<LensCode, 5> kLensCodes{{
-    {'4', TelegramKind::ZoomFocusStop},
-    {'8', TelegramKind::Zoom},
-    {'C', TelegramKind::Zoom},
-    {'E', TelegramKind::Focus},
-    {'A', TelegramKind::Focus},
-}};
-
-inline constexpr std::string_view kMenuCodes = "01CA2453";
-inline constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+using Frame = protocol::Kind;
+inline constexpr std::size_t kFrames = protocol::layouts.size();
+inline constexpr std::size_t kMaxLength = protocol::panTiltLength;
+inline constexpr std::size_t kCodePosition = protocol::codePosition;
+inline constexpr std::size_t kPanDigit = protocol::panDigitPosition;
+inline constexpr std::size_t kTiltDigit = protocol::tiltDigitPosition;
 
 // One position of a frame: the bytes it accepts.
 class ByteSet {
 public:
-    constexpr ByteSet() = default;
-    constexpr ByteSet(char c) { add(c); } // NOLINT: a single byte reads best as itself
-    constexpr explicit ByteSet(std::string_view any)
-    {
-        for (char c : any)
-            add(c);
-    }
     constexpr void add(char c)
     {
         auto u = static_cast<unsigned char>(c);
         bits_[u / 64] |= std::uint64_t{1} << (u % 64);
+    }
+    constexpr void add(std::string_view any)
+    {
+        for (char c : any)
+            add(c);
     }
     constexpr bool has(unsigned char u) const { return (bits_[u / 64] >> (u % 64) & 1) != 0; }
 
@@ -83,49 +53,42 @@ struct FramePattern {
     std::array<ByteSet, kMaxLength> at;
 };
 
-constexpr ByteSet directionSet()
-{
-    ByteSet s;
-    for (auto d : kDirections)
-        s.add(d.code);
-    return s;
-}
+// The address field: two characters of a signed decimal number of at least
+// two digits, the first a digit or the minus sign.
+inline constexpr std::string_view kDigits = "0123456789";
 
-constexpr ByteSet lensSet()
+constexpr FramePattern makePattern(Frame frame)
 {
-    ByteSet s;
-    for (auto l : kLensCodes)
-        s.add(l.code);
-    return s;
-}
-
-// STX A D <address> ; G C <group> : <body> ... ETX
-constexpr FramePattern makePattern(Frame frame, char group, std::string_view body, ByteSet code)
-{
-    FramePattern p{frame, frame == Frame::PanTilt ? 26u : 18u, {}};
-    const ByteSet header[10] = {
-        kStx, 'A', 'D', ByteSet("-0123456789"), ByteSet("0123456789"), ';', 'G', 'C', group, ':'};
-    for (std::size_t i = 0; i < 10; ++i)
-        p.at[i] = header[i];
-    for (std::size_t i = 0; i < body.size(); ++i)
-        p.at[10 + i] = body[i];
-    p.at[kCodePosition] = code;
-    if (frame == Frame::PanTilt) {
-        constexpr std::string_view tail = ":2022";
-        for (std::size_t i = 0; i < tail.size(); ++i)
-            p.at[17 + i] = tail[i];
-        p.at[kPanDigit] = ByteSet(kHexDigits);
-        p.at[kTiltDigit] = ByteSet(kHexDigits);
-        p.at[24] = '0';
+    FramePattern p{frame, protocol::lengthOf(frame), {}};
+    for (std::size_t at = 0; at < p.length; ++at) {
+        const char c = protocol::layoutAt(frame, at);
+        switch (c) {
+        case protocol::addressField:
+            p.at[at].add(kDigits);
+            if (at == protocol::addressPosition)
+                p.at[at].add('-');
+            break;
+        case protocol::codeField:
+            for (unsigned u = 0; u < 256; ++u)
+                if (protocol::isCode(frame, static_cast<char>(u)))
+                    p.at[at].add(static_cast<char>(u));
+            break;
+        case protocol::panDigitField:
+        case protocol::tiltDigitField:
+            p.at[at].add(protocol::speedDigits);
+            break;
+        default:
+            p.at[at].add(c);
+            break;
+        }
     }
-    p.at[p.length - 1] = kEtx;
     return p;
 }
 
 inline constexpr std::array<FramePattern, kFrames> kPatterns{
-    makePattern(Frame::PanTilt, 'F', "202136", directionSet()),
-    makePattern(Frame::Lens, '7', "202122", lensSet()),
-    makePattern(Frame::Menu, '7', "002194", ByteSet(kMenuCodes)),
+    makePattern(protocol::layouts[0].kind),
+    makePattern(protocol::layouts[1].kind),
+    makePattern(protocol::layouts[2].kind),
 };
 
 // The automaton. State 0 is "outside a telegram". A state inside a telegram

@@ -18,14 +18,19 @@ struct CodeTables {
 constexpr CodeTables makeCodeTables()
 {
     CodeTables t;
-    for (auto d : grammar::kDirections) {
+    namespace protocol = grammar::protocol;
+    for (const auto &d : protocol::directionCodes) {
         t.pan[static_cast<unsigned char>(d.code)] = d.pan;
         t.tilt[static_cast<unsigned char>(d.code)] = d.tilt;
     }
-    for (auto l : grammar::kLensCodes)
-        t.lens[static_cast<unsigned char>(l.code)] = l.kind;
-    for (std::size_t i = 0; i < grammar::kHexDigits.size(); ++i)
-        t.hex[static_cast<unsigned char>(grammar::kHexDigits[i])] = static_cast<std::uint8_t>(i);
+    for (char c : {protocol::zoomCodes.negative, protocol::zoomCodes.positive})
+        t.lens[static_cast<unsigned char>(c)] = TelegramKind::Zoom;
+    for (char c : {protocol::focusCodes.negative, protocol::focusCodes.positive})
+        t.lens[static_cast<unsigned char>(c)] = TelegramKind::Focus;
+    // Zoom and focus share their stop: one telegram stops both.
+    t.lens[static_cast<unsigned char>(protocol::stopCode)] = TelegramKind::ZoomFocusStop;
+    for (std::size_t i = 0; i < protocol::speedDigits.size(); ++i)
+        t.hex[static_cast<unsigned char>(protocol::speedDigits[i])] = static_cast<std::uint8_t>(i);
     return t;
 }
 
@@ -52,17 +57,17 @@ void FrameScanner::telegramDone(std::uint8_t frameIndex, ScanSink &sink)
     f.code = frame_[grammar::kCodePosition];
     const auto code = static_cast<unsigned char>(f.code);
     switch (frame) {
-    case grammar::Frame::PanTilt:
+    case grammar::Frame::panTilt:
         f.kind = TelegramKind::PanTilt;
         f.motion.panDirection = kCodes.pan[code];
         f.motion.tiltDirection = kCodes.tilt[code];
         f.motion.panStep = kCodes.hex[static_cast<unsigned char>(frame_[grammar::kPanDigit])];
         f.motion.tiltStep = kCodes.hex[static_cast<unsigned char>(frame_[grammar::kTiltDigit])];
         break;
-    case grammar::Frame::Lens:
+    case grammar::Frame::lens:
         f.kind = kCodes.lens[code];
         break;
-    case grammar::Frame::Menu:
+    case grammar::Frame::menuKey:
         f.kind = TelegramKind::MenuKey;
         break;
     }
