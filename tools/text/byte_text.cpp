@@ -1,6 +1,5 @@
 #include "byte_text.h"
 
-#include <cstdio>
 
 #include "telegram.h"
 
@@ -22,21 +21,27 @@ std::string hexText(std::string_view bytes)
 
 std::string printableText(std::string_view bytes)
 {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    char escaped[8];
-    for (char c : bytes) {
-        auto u = static_cast<unsigned char>(c);
+    out.reserve(bytes.size() + 10);
+    std::size_t plain = 0; // the start of printable bytes not yet appended
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f)
+            continue;
+        out.append(bytes, plain, i - plain);
+        plain = i + 1;
         if (c == kStx) {
             out += "<STX>";
         } else if (c == kEtx) {
             out += "<ETX>";
-        } else if (u >= 0x20 && u < 0x7f) {
-            out += c;
         } else {
-            std::snprintf(escaped, sizeof escaped, "<%02X>", u);
-            out += escaped;
+            const char escaped[4] = {'<', kDigits[u >> 4], kDigits[u & 15], '>'};
+            out.append(escaped, 4);
         }
     }
+    out.append(bytes, plain, bytes.size() - plain);
     return out;
 }
 

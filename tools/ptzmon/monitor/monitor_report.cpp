@@ -7,12 +7,14 @@
 namespace ptztools {
 namespace {
 
-std::string renewedText(const CameraState &s, MonitorTime now)
+void appendRenewed(std::string &text, const CameraState &s, MonitorTime now)
 {
     if (!s.motionRenewed)
-        return "";
+        return;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - *s.motionRenewed).count();
-    return ", motion renewed " + std::to_string(ms) + " ms ago";
+    text += ", motion renewed ";
+    text += std::to_string(ms);
+    text += " ms ago";
 }
 
 } // namespace
@@ -52,9 +54,9 @@ void MonitorReport::telegram(const Telegram &t, MonitorTime now)
                 .add("state", describeState(state))
                 .line();
         },
-        [&] {
-            std::string text;
-            text.reserve(256);
+        [&]() -> const std::string & {
+            std::string &text = text_;
+            text.clear();
             text += "rx ";
             text += secondsText(now - start_, 8);
             text += "  cam ";
@@ -71,7 +73,7 @@ void MonitorReport::telegram(const Telegram &t, MonitorTime now)
             text += t.address;
             text += " now: ";
             text += describeState(state);
-            text += renewedText(state, now);
+            appendRenewed(text, state, now);
             text += '\n';
             return text;
         });

@@ -40,7 +40,8 @@ private:
     Renderer &renderer_;
     MonitorTime start_;
     CameraModel model_;
-    JsonLine line_; // the line of each telegram, in JSON
+    JsonLine line_;    // the line of each telegram, in JSON
+    std::string text_; // and in words
     std::size_t malformedRuns_ = 0;
     std::size_t malformedBytes_ = 0;
 };
