@@ -1,6 +1,5 @@
 #include "byte_text.h"
 
-
 #include "telegram.h"
 
 namespace ptztools {
