@@ -20,9 +20,15 @@ std::string hexText(std::string_view bytes)
 
 std::string printableText(std::string_view bytes)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() + 10);
+    appendPrintableText(out, bytes);
+    return out;
+}
+
+void appendPrintableText(std::string &out, std::string_view bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::size_t plain = 0; // the start of printable bytes not yet appended
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -41,7 +47,6 @@ std::string printableText(std::string_view bytes)
         }
     }
     out.append(bytes, plain, bytes.size() - plain);
-    return out;
 }
 
 } // namespace ptztools

@@ -12,5 +12,7 @@ std::string hexText(std::string_view bytes);
 // Printable ASCII as it is; STX and ETX as <STX> and <ETX>; anything else as
 // <hh> in hex.
 std::string printableText(std::string_view bytes);
+// The same, appended to `out` (said for every telegram: no string of its own).
+void appendPrintableText(std::string &out, std::string_view bytes);
 
 } // namespace ptztools

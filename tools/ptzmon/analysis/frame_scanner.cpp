@@ -49,20 +49,20 @@ void FrameScanner::reportJunk(ScanSink &sink)
     kept_.clear();
 }
 
-void FrameScanner::telegramDone(std::uint8_t frameIndex, ScanSink &sink)
+void FrameScanner::telegramDone(const char *bytes, std::uint8_t frameIndex, ScanSink &sink)
 {
     const auto frame = static_cast<grammar::Frame>(frameIndex);
     FrameFacts f;
-    f.bytes = std::string_view(frame_.data(), grammar::kPatterns[frameIndex].length);
-    f.code = frame_[grammar::kCodePosition];
+    f.bytes = std::string_view(bytes, grammar::kPatterns[frameIndex].length);
+    f.code = bytes[grammar::kCodePosition];
     const auto code = static_cast<unsigned char>(f.code);
     switch (frame) {
     case grammar::Frame::panTilt:
         f.kind = TelegramKind::PanTilt;
         f.motion.panDirection = kCodes.pan[code];
         f.motion.tiltDirection = kCodes.tilt[code];
-        f.motion.panStep = kCodes.hex[static_cast<unsigned char>(frame_[grammar::kPanDigit])];
-        f.motion.tiltStep = kCodes.hex[static_cast<unsigned char>(frame_[grammar::kTiltDigit])];
+        f.motion.panStep = kCodes.hex[static_cast<unsigned char>(bytes[grammar::kPanDigit])];
+        f.motion.tiltStep = kCodes.hex[static_cast<unsigned char>(bytes[grammar::kTiltDigit])];
         break;
     case grammar::Frame::lens:
         f.kind = kCodes.lens[code];
@@ -74,9 +74,49 @@ void FrameScanner::telegramDone(std::uint8_t frameIndex, ScanSink &sink)
     sink.telegram(f);
 }
 
+bool FrameScanner::readInPlace(const unsigned char *&p, const unsigned char *begin,
+                               const unsigned char *end, ScanSink &sink)
+{
+    // With its STX just behind and room for a whole telegram ahead, a
+    // telegram is read where it lies, with no copy.
+    while (state_ == 1 && p > begin && p[-1] == static_cast<unsigned char>(kStx) &&
+           end - p >= static_cast<std::ptrdiff_t>(grammar::kMaxLength) - 1) {
+        const auto *frame = reinterpret_cast<const char *>(p - 1);
+        const unsigned char *q = p;
+        std::uint8_t s = 1, next = 0;
+        unsigned char c = 0;
+        do {
+            c = *q++;
+            next = kAutomaton.next[s][c];
+            if (next < grammar::kDone)
+                s = next;
+        } while (next < grammar::kDone);
+        const auto pos = static_cast<std::size_t>(q - p); // where the byte that ended it stands
+        p = q;
+        if (next == grammar::kFault && c == static_cast<unsigned char>(kStx)) {
+            sink.junk({pos, pos, JunkCause::CutByStx,
+                       keepJunk_ ? std::string_view(frame, pos) : std::string_view()});
+            continue; // the new telegram's STX is just behind
+        }
+        if (next == grammar::kFault) {
+            junkLength_ = pos + 1u;
+            junkPrefix_ = pos;
+            junkCause_ = JunkCause::Broken;
+            if (keepJunk_)
+                kept_.assign(frame, pos + 1u);
+        } else {
+            telegramDone(frame, static_cast<std::uint8_t>(next - grammar::kDone), sink);
+        }
+        state_ = grammar::kOutside;
+        return true;
+    }
+    return false;
+}
+
 void FrameScanner::feed(std::string_view bytes, ScanSink &sink)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *begin = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *p = begin;
     const auto *end = p + bytes.size();
     while (p < end) {
         if (state_ == grammar::kOutside) {
@@ -96,6 +136,8 @@ void FrameScanner::feed(std::string_view bytes, ScanSink &sink)
             state_ = 1;
             p = stx + 1;
         }
+        if (readInPlace(p, begin, end, sink))
+            continue;
         while (p < end) {
             const unsigned char c = *p++;
             const std::uint8_t pos = kAutomaton.position[state_];
@@ -121,7 +163,7 @@ void FrameScanner::feed(std::string_view bytes, ScanSink &sink)
                 if (keepJunk_)
                     kept_.assign(frame_.data(), pos + 1u);
             } else {
-                telegramDone(static_cast<std::uint8_t>(next - grammar::kDone), sink);
+                telegramDone(frame_.data(), static_cast<std::uint8_t>(next - grammar::kDone), sink);
             }
             state_ = grammar::kOutside;
             break;

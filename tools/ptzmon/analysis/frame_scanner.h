@@ -29,7 +29,10 @@ public:
 
 private:
     void reportJunk(ScanSink &sink);
-    void telegramDone(std::uint8_t frameIndex, ScanSink &sink);
+    void telegramDone(const char *frame, std::uint8_t frameIndex, ScanSink &sink);
+    // Reads telegrams that lie whole in the input; true when one ended.
+    bool readInPlace(const unsigned char *&p, const unsigned char *begin, const unsigned char *end,
+                     ScanSink &sink);
 
     bool keepJunk_;
     std::uint8_t state_ = 0; // the automaton's state

@@ -68,9 +68,14 @@ std::vector<CameraFlag> CameraModel::check(MonitorTime now)
 
 std::string describeState(const CameraState &s)
 {
-    // Said for every telegram: appended in place, no temporaries.
     std::string out;
     out.reserve(96);
+    appendState(out, s);
+    return out;
+}
+
+void appendState(std::string &out, const CameraState &s)
+{
     out += s.menuOpen ? "menu open" : "menu closed";
     const auto &m = s.panTilt;
     if (m.panDirection == 0) {
@@ -88,7 +93,6 @@ std::string describeState(const CameraState &s)
     out += s.zoom == 0 ? ", zoom stop" : s.zoom > 0 ? ", zoom in" : ", zoom out";
     out += ", focus ";
     out += s.focus;
-    return out;
 }
 
 } // namespace ptztools

@@ -59,5 +59,7 @@ private:
 
 // "menu closed, pan right step 6, tilt stop, zoom stop, focus far".
 std::string describeState(const CameraState &state);
+// The same, appended to `out` (said for every telegram: no string of its own).
+void appendState(std::string &out, const CameraState &state);
 
 } // namespace ptztools

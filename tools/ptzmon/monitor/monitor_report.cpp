@@ -66,13 +66,13 @@ void MonitorReport::telegram(const Telegram &t, MonitorTime now)
             text += "  ";
             text += std::to_string(t.bytes.size());
             text += " bytes  ";
-            text += printableText(t.bytes);
+            appendPrintableText(text, t.bytes);
             text += "  ";
             text += t.meaning;
             text += "\n    camera ";
             text += t.address;
             text += " now: ";
-            text += describeState(state);
+            appendState(text, state);
             appendRenewed(text, state, now);
             text += '\n';
             return text;
