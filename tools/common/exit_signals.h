@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "asio.h"
 
@@ -32,5 +33,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// "SIGTERM" for the signals above, "signal N" for others.
+std::string signalName(int signal);
 
 } // namespace ptztools

@@ -8,7 +8,16 @@
 namespace ptztools {
 namespace {
 
-constexpr std::array<int, 4> kExitSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct NamedSignal {
+    int number;
+    const char *name;
+};
+constexpr std::array<NamedSignal, 4> kExitSignals{{
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+    {SIGHUP, "SIGHUP"},
+    {SIGQUIT, "SIGQUIT"},
+}};
 
 } // namespace
 
@@ -36,11 +45,11 @@ struct ExitSignals::Impl {
 ExitSignals::ExitSignals(asio::io_context &io, std::function<void(int signal)> arrived)
     : impl_(std::make_unique<Impl>(io, std::move(arrived)))
 {
-    for (int s : kExitSignals) {
+    for (const auto &s : kExitSignals) {
         boost::system::error_code ec;
-        impl_->set.add(s, ec);
+        impl_->set.add(s.number, ec);
         if (ec)
-            throw SetupError("cannot catch signal " + std::to_string(s) + ": " + ec.message());
+            throw SetupError(std::string("cannot catch ") + s.name + ": " + ec.message());
     }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -54,6 +63,14 @@ void ExitSignals::stop()
     impl_->arrived = nullptr;
     boost::system::error_code ignored;
     impl_->set.cancel(ignored);
+}
+
+std::string signalName(int signal)
+{
+    for (const auto &s : kExitSignals)
+        if (s.number == signal)
+            return s.name;
+    return "signal " + std::to_string(signal);
 }
 
 ExitSignals::~ExitSignals()

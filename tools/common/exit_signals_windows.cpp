@@ -112,6 +112,20 @@ void ExitSignals::stop()
     impl_->state->arrived = nullptr;
 }
 
+std::string signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "Ctrl-C";
+    case SIGBREAK:
+        return "Ctrl-Break";
+    case kConsoleClosed:
+        return "the console closing";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
 ExitSignals::~ExitSignals()
 {
     {

@@ -2,78 +2,36 @@
 // interface, runs a session script on it as a host would (refresh timer
 // included) and shows every call and every telegram.
 #include <CLI/CLI.hpp>
-#include <csignal>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
-#ifndef _WIN32
-#    include <unistd.h>
-#endif
 
 #include "asio.h"
+#include "console.h"
 #include "descriptor_report.h"
 #include "driver_library.h"
+#include "exit_status.h"
 #include "host_report.h"
 #include "host_session.h"
 #include "interactive_host.h"
 #include "line_settings.h"
+#include "number_options.h"
 #include "open_transport.h"
 #include "output.h"
 #include "port_error.h"
 #include "port_spec.h"
 #include "probe_report.h"
 #include "renderer.h"
-#include "script_runner.h"
+#include "script_mode.h"
 #include "serial_port_list.h"
 #include "setup_error.h"
 #include "telegram_sinks.h"
 
-#ifdef _WIN32 // after asio.h, which brings in winsock2.h before windows.h
-#    include <io.h>
-#    include <windows.h>
-#endif
-
 namespace {
 
-constexpr int kScriptLineFailed = 1;
-constexpr int kSetupFailed = 2;
+using namespace ptztools;
+
 constexpr int kDefaultRefreshMs = 1500;
-constexpr int kInterrupted = 130; // as a shell reports a command ended by Ctrl-C
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void requestStop(int /*signal*/) { stopRequested = 1; }
-
-#ifdef _WIN32
-// Ctrl-C, Ctrl-Break, and the console window closing (or the user logging
-// off): Windows calls this on a thread of its own. After a close it ends the
-// process as soon as this returns, so it waits here while the stops go out
-// (the process ends sooner when they are done).
-BOOL WINAPI onConsoleControl(DWORD event)
-{
-    requestStop(0);
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        ::Sleep(4500); // Windows allows 5 s
-    return TRUE;
-}
-
-void catchStopSignals() { ::SetConsoleCtrlHandler(onConsoleControl, TRUE); }
-
-bool isTerminal(std::FILE *stream) { return ::_isatty(::_fileno(stream)) != 0; }
-#else
-void catchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a blocked read of the script returns
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool isTerminal(std::FILE *stream) { return ::isatty(::fileno(stream)) != 0; }
-#endif
 
 constexpr const char *kExamples = R"(Script calls, one a line:
   camera N             select camera N (instance created on first use)
@@ -102,16 +60,21 @@ Interactive mode (--interactive, or no SCRIPT with standard input a terminal):
   digits then g  go to preset     c digits Enter  switch camera     q  quit
   ptzhost --interactive --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
 
-On Ctrl-C the host stops every moving camera before it ends; interactive mode
-stops pan, tilt, zoom and focus of every camera on any way out.
-Exit status: 0 success, 1 a script line failed, 2 usage or set-up error (or
-the port failing in interactive mode), 130 interrupted (interactive mode: 128
-+ the signal number; 129 for a terminal gone away).)";
+Ports: a device path, tcp:HOST:PORT (raw TCP to a serial device server) or
+rfc2217:HOST:PORT (telnet with RFC 2217 com port control; the host sets the
+driver's line settings on the server's port).
+
+Whatever ends the host (the end of the script, q, Ctrl-C, SIGTERM, SIGHUP,
+SIGQUIT, a failed output or line, an internal error) it first stops pan,
+tilt, zoom and focus of every camera that moved or focused.
+Exit status: 0 done, 1 a script line failed, 2 usage, set-up, port or output
+failure, 128 + N after signal N (130 Ctrl-C, 143 SIGTERM, 129 a lost
+terminal).)";
 
 int fail(const std::string &message)
 {
     std::cerr << "ptzhost: error: " << message << '\n';
-    return kSetupFailed;
+    return kStatusFailed;
 }
 
 struct Options {
@@ -136,7 +99,7 @@ int describe(const Options &options)
     report.note(options.json ? "describe " + options.library : "driver " + options.library);
     ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
     ptztools::reportProbes(driver.api(), caps, report, options.extraEvents);
-    return 0;
+    return out.failed() ? fail(*out.failure()) : kStatusDone;
 }
 
 int runSession(const Options &options)
@@ -196,38 +159,18 @@ int runSession(const Options &options)
         std::vector<ptztools::TelegramSink *> targets;
         for (auto &sink : sinks)
             targets.push_back(sink.get());
-        return ptztools::runInteractive(driver.api(), interactive, targets);
+        return ptztools::runInteractive(
+            io, driver.api(), interactive, targets,
+            options.port.empty() ? nullptr : static_cast<PortSink *>(sinks.front().get()));
     }
 
-    std::ifstream file;
-    std::istream *script = &std::cin;
-    if (!options.script.empty()) {
-        file.open(options.script);
-        if (!file)
-            throw ptztools::SetupError(options.script + ": cannot open the script");
-        script = &file;
-    }
-
-    catchStopSignals();
-    ptztools::MonotonicClock clock(&stopRequested);
-    ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs),
-                                  report);
-    session.setInterrupt(&stopRequested);
+    ScriptMode mode{
+        driver.api(), std::chrono::milliseconds(refreshMs), options.script, nullptr, {}};
+    if (!options.port.empty())
+        mode.line = static_cast<PortSink *>(sinks.front().get());
     for (auto &sink : sinks)
-        session.addSink(*sink);
-    int failed = ptztools::runScript(*script, session, report);
-    if (session.interrupted()) {
-        // Leave no camera running after the host has gone.
-        report.setLine(0);
-        session.stopAll();
-        report.note("interrupted: moving cameras stopped");
-        return kInterrupted;
-    }
-    if (failed > 0) {
-        report.note(std::to_string(failed) + " script line" + (failed == 1 ? "" : "s") + " failed");
-        return kScriptLineFailed;
-    }
-    return 0;
+        mode.sinks.push_back(sink.get());
+    return runScriptMode(io, mode, report, standardOutput);
 }
 
 } // namespace
@@ -240,9 +183,9 @@ int main(int argc, char **argv)
     Options options;
     app.add_flag("--json", options.json, "print one JSON object per line");
     app.add_option("--port", options.port,
-                   "also write the telegrams to this serial device (line settings from the "
-                   "driver's capabilities)")
-        ->type_name("PATH");
+                   "also write the telegrams to this line: a serial device, tcp:HOST:PORT or "
+                   "rfc2217:HOST:PORT (line settings from the driver's capabilities)")
+        ->type_name("PORT");
     app.add_option("--record", options.record,
                    "also write the bytes sent, with their times, to FILE (a capture "
                    "that ptzmon reads back)")
@@ -250,7 +193,7 @@ int main(int argc, char **argv)
     app.add_option("--refresh-ms", options.refreshMs,
                    "refresh interval in ms (default: the driver's timer interval)")
         ->type_name("MS")
-        ->check(CLI::Range(1, 3600000));
+        ->check(wholeNumber(1, 3600000, "milliseconds"));
     auto *interactiveFlag =
         app.add_flag("--interactive", options.interactive,
                      "drive the camera from the keyboard on a full screen (the default when "
@@ -263,7 +206,7 @@ int main(int argc, char **argv)
                    "not pressed a second time to stop (0: every press counts)")
         ->type_name("MS")
         ->capture_default_str()
-        ->check(CLI::Range(0, 10000));
+        ->check(wholeNumber(0, 10000, "milliseconds"));
     app.add_option("LIBRARY", options.library, "the driver library (.so)")->type_name("PATH");
     auto *scriptOption =
         app.add_option("SCRIPT", options.script, "the session script (default: standard input)")
@@ -288,22 +231,26 @@ int main(int argc, char **argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         int status = app.exit(e);
-        return status == 0 ? 0 : kSetupFailed;
+        std::cout.flush();
+        if (status == 0 && !std::cout)
+            return fail("standard output: cannot write the help");
+        return status == 0 ? kStatusDone : kStatusFailed;
     }
     if (portsCommand->parsed()) {
         const auto ports = ptztools::listSerialPorts();
-        std::cout << (options.json ? ptztools::formatPortListJson(ports)
-                                   : ptztools::formatPortList(ports));
-        return 0;
+        FileOutput out(stdout, "standard output");
+        out.write(options.json ? ptztools::formatPortListJson(ports)
+                               : ptztools::formatPortList(ports));
+        return out.failed() ? fail(*out.failure()) : kStatusDone;
     }
     if (options.library.empty()) {
         std::cerr << "ptzhost: error: LIBRARY is required\nRun with --help for more information.\n";
-        return kSetupFailed;
+        return kStatusFailed;
     }
     if (!describeCommand->parsed()) {
-        const bool terminal = isTerminal(stdin);
+        const bool terminal = standardInputIsTerminal();
         if (!options.interactive && options.script.empty() && !options.json && terminal &&
-            isTerminal(stdout))
+            standardOutputIsTerminal())
             options.interactive = true;
         if (options.interactive && options.json)
             return fail("--json cannot be used with --interactive");

@@ -28,6 +28,7 @@
 #include "line_settings.h"
 #include "monitor_report.h"
 #include "monitor_run.h"
+#include "number_options.h"
 #include "open_transport.h"
 #include "output.h"
 #include "port_error.h"
@@ -357,7 +358,7 @@ int main(int argc, char **argv)
                    "the host's timer interval; a motion not renewed within twice it ran away")
         ->type_name("MS")
         ->capture_default_str()
-        ->check(CLI::Range(1, 3600000).description("a whole number of milliseconds, 1 to 3600000"));
+        ->check(wholeNumber(1, 3600000, "milliseconds"));
     app.add_flag("--json", o.json,
                  "print one JSON object per line; the last is the summary, {\"summary\": ...}");
     auto *summaryFlag = app.add_flag(
@@ -411,14 +412,17 @@ int main(int argc, char **argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
         int status = app.exit(e);
+        std::cout.flush();
+        if (status == 0 && !std::cout)
+            return fail("standard output: cannot write the help");
         return status == 0 ? kStatusDone : kStatusFailed;
     }
     o.speedGiven = app.count("--speed") > 0;
     if (portsCommand->parsed()) {
         const auto ports = ptztools::listSerialPorts();
-        std::cout << (o.json ? ptztools::formatPortListJson(ports)
-                             : ptztools::formatPortList(ports));
-        return 0;
+        FileOutput out(stdout, "standard output");
+        out.write(o.json ? ptztools::formatPortListJson(ports) : ptztools::formatPortList(ports));
+        return out.failed() ? fail(*out.failure()) : kStatusDone;
     }
 
     try {

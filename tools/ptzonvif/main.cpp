@@ -15,6 +15,7 @@
 #include "discovery.h"
 #include "driver_library.h"
 #include "driver_probe.h"
+#include "exit_policy.h"
 #include "exit_signals.h"
 #include "host_session.h"
 #include "http_server.h"
@@ -185,10 +186,12 @@ int run(Options options)
         stopped = true;
         exitStatus = status;
         say("stopping every camera: " + why);
-        try {
-            session.stopEverything(why);
-        } catch (const ptztools::PortError &e) {
-            say("the line failed while stopping: " + std::string(e.what()));
+        const ptztools::StopOutcome outcome = session.stopEverything(why);
+        if (outcome.lineFailure) {
+            say("the line failed while stopping: " + *outcome.lineFailure +
+                (outcome.mayBeMoving.empty() ? std::string()
+                                             : "; may still be moving: cameras " +
+                                                   ptztools::cameraList(outcome.mayBeMoving)));
             exitStatus = kSetupFailed;
         }
         if (server)

@@ -85,12 +85,18 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
         {host + " describe --help", "", 0, "ptzhost describe"},
         {host, "", 2, "LIBRARY is required"},
         {host + " --refresh-ms 0 " + driver, "", 2, "--refresh-ms"},
+        {host + " --refresh-ms abc " + driver, "", 2,
+         "--refresh-ms: wants a whole number of milliseconds from 1 to 3600000, got \"abc\""},
+        {host + " --key-repeat-ms 2.5 " + driver, "", 2,
+         "--key-repeat-ms: wants a whole number of milliseconds from 0 to 10000, got \"2.5\""},
+        {monitor + " --timer-ms -1", "", 2,
+         "--timer-ms: wants a whole number of milliseconds from 1 to 3600000, got \"-1\""},
         {host + " --bogus " + driver, "", 2, "--bogus"},
         {host + " /nonexistent/driver.so", "", 2,
          "ptzhost: error: cannot load driver library /nonexistent/driver.so"},
         {host + " " + FAKE_WITHOUT_EXECUTE, "", 2, "the library does not export kivdll_execute"},
         {host + " " + driver + " /nonexistent/script.ptz", "", 2,
-         "/nonexistent/script.ptz: cannot open the script"},
+         "/nonexistent/script.ptz: cannot open the script: No such file or directory"},
         {host + " " + driver, "camera 1\nmove 1 2\nexec 19 5\n", 1,
          "line 2: error: move takes 3 arguments, got 2"},
         {host + " " + driver, "camera 1\nexec 102 65\n", 0, "exec 102 65 -> -2"},
@@ -174,6 +180,35 @@ TEST_F(Cli, BothToolsListThePortsAsJsonLines)
     }
 }
 
+// Output that cannot be written is a failure in every mode of both tools,
+// never a silent success.
+TEST_F(Cli, AFullOrClosedStandardOutputIsAFailureInEveryMode)
+{
+    write("session.ptz", "camera 1\nevent OK\n");
+    write("line.bin", std::string("\x02"
+                                  "AD01;GC7:0021944\x03"));
+    const std::vector<std::string> commands{
+        host + " " + driver + " " + path("session.ptz"),
+        host + " --json " + driver + " " + path("session.ptz"),
+        host + " describe " + driver,
+        host + " ports",
+        host + " --help",
+        monitor + " " + path("line.bin"),
+        monitor + " --json " + path("line.bin"),
+        monitor + " --help",
+        monitor + " ports",
+    };
+    for (const auto &command : commands) {
+        for (const char *redirect : {" >/dev/full", " >&-"}) {
+            SCOPED_TRACE(command + redirect);
+            const std::string line = command + redirect + " </dev/null 2>" + path("stderr");
+            const int status = std::system(line.c_str());
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+            EXPECT_NE(read("stderr").find("standard output"), std::string::npos) << read("stderr");
+        }
+    }
+}
+
 TEST_F(Cli, RandomBytesGiveMalformedReportsAndNoCrash)
 {
     std::string noise;
@@ -218,13 +253,11 @@ TEST_F(Cli, TheRecordReadsBackToTheMeaningsTheHostShowed)
         }
         return found;
     };
-    const std::vector<std::string> expected{"pan left step 15, tilt up step 5",
-                                            "pan/tilt stop",
-                                            "zoom out",
-                                            "zoom/focus stop",
-                                            "focus far",
-                                            "menu open",
-                                            "menu key WEST"};
+    const std::vector<std::string> expected{"pan left step 15, tilt up step 5", "pan/tilt stop",
+                                            "zoom out", "zoom/focus stop", "focus far", "menu open",
+                                            "menu key WEST",
+                                            // The end of the script stops the focus drive.
+                                            "zoom/focus stop"};
     EXPECT_EQ(meanings(h.out), expected);
     EXPECT_EQ(meanings(m.out), expected);
 }

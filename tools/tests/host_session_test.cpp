@@ -146,65 +146,24 @@ TEST(HostSession, CreatesOneInstancePerCameraWithItsAddress)
                                               "7 07 menu key EAST"}));
 }
 
-// A clock on which the user presses Ctrl-C during the first sleep.
-class InterruptedClock final : public SessionClock {
+// A sink that keeps what it was given, or fails on every telegram.
+class Sink final : public TelegramSink {
 public:
-    explicit InterruptedClock(volatile std::sig_atomic_t &flag) : flag_(flag) {}
-    TimePoint now() override { return inner_.now(); }
-    void sleepUntil(TimePoint when) override
-    {
-        inner_.advance(std::chrono::milliseconds(10));
-        (void)when;
-        flag_ = 1;
-    }
-
-private:
-    FakeClock inner_;
-    volatile std::sig_atomic_t &flag_;
-};
-
-TEST(HostSession, AnInterruptEndsTheWaitAndTheScriptAndStopsTheMovingCameras)
-{
-    volatile std::sig_atomic_t stop = 0;
-    InterruptedClock clock(stop);
-    Recorder recorder;
-    std::ostringstream ignored;
-    StreamOutput output(ignored);
-    TextRenderer renderer(output);
-    HostReport report(renderer);
-    HostSession session(linkedDriver(), clock, kInterval, recorder);
-    session.setInterrupt(&stop);
-    std::istringstream script("camera 1\nmove 0 0 5\ncamera 2\nmove 1201 0 0\ncamera 3\n"
-                              "wait 60000\nmove 0 47 0\n");
-    EXPECT_EQ(runScript(script, session, report), 0);
-    ASSERT_TRUE(session.interrupted());
-    session.stopAll();
-
-    std::vector<std::string> calls;
-    for (const auto &c : recorder.calls) {
-        std::string line = std::to_string(c.camera) + " " + c.call;
-        for (const auto &t : c.telegrams)
-            line += ", " + meaningText(decodeOne(t.bytes));
-        calls.push_back(line);
-    }
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "1 camera 1", "1 move 0 0 5, zoom in", "2 camera 2",
-                         "2 move 1201 0 0, pan right step 6, tilt stop", "3 camera 3",
-                         // The wait ended at once, line 7 never ran; the moving
-                         // cameras are stopped, the idle one is left alone.
-                         "1 move 0 0 0, zoom/focus stop", "2 move 0 0 0, pan/tilt stop"}));
-    EXPECT_FALSE(session.nextRefresh().has_value());
-}
-
-// A port that fails on the first telegram it is given.
-class FailingSink final : public TelegramSink {
-public:
-    void send(std::string_view) override
+    Sink(bool line, bool fails) : line_(line), fails_(fails) {}
+    void send(std::string_view bytes) override
     {
         ++tries;
-        throw PortError("/dev/ttyUSB0: write failed");
+        if (fails_)
+            throw PortError(line_ ? "/dev/ttyUSB0: cannot write: Input/output error"
+                                  : "line.bin: cannot write the record file: No space left");
+        got.push_back(meaningText(decodeOne(bytes)));
     }
+    bool carriesLine() const override { return line_; }
     int tries = 0;
+    std::vector<std::string> got;
+
+private:
+    bool line_, fails_;
 };
 
 std::vector<std::string> callLines(const Recorder &recorder, std::size_t from)
@@ -214,39 +173,123 @@ std::vector<std::string> callLines(const Recorder &recorder, std::size_t from)
         const CallRecord &c = recorder.calls[i];
         std::string line = std::to_string(c.camera) + " " + c.call;
         for (const auto &t : c.telegrams)
-            line += ", " + meaningText(decodeOne(t.bytes));
+            line += ", " + meaningText(decodeOne(t.bytes)) + (t.lineFailed ? " (not sent)" : "");
         lines.push_back(line);
     }
     return lines;
 }
 
-// The way out of the interactive mode: pan, tilt, zoom and focus of every
-// camera, moving or not, also when the port has failed.
-TEST(HostSession, StopEverythingStopsEveryAxisAndTheFocusOfEveryCamera)
+struct StopCase {
+    const char *name;
+    bool lineFails, recordFails;
+    std::vector<std::string> calls;     // the stop calls and what they sent
+    std::vector<std::string> onTheLine; // what the line took of the stops
+    std::vector<int> stopped, mayBeMoving;
+};
+
+// The one stop policy: pan/tilt and zoom of every camera that moved, the
+// focus of every camera that focused, whatever the host believes now; every
+// call made, a failed record never silencing the line.
+TEST(HostSession, TheStopPolicyStopsWhatMovedOrFocusedOnEveryPath)
 {
-    for (bool portFails : {false, true}) {
-        SCOPED_TRACE(portFails ? "port failing" : "port working");
+    const std::vector<std::string> allSent{"1 move 0 0 0, pan/tilt stop, zoom/focus stop",
+                                           "2 exec 19 0, zoom/focus stop", "4 move 0 0 0"};
+    const std::vector<StopCase> cases{
+        {"line and record working",
+         false,
+         false,
+         allSent,
+         {"pan/tilt stop", "zoom/focus stop", "zoom/focus stop"},
+         {1, 2, 4},
+         {}},
+        {"record failing",
+         false,
+         true,
+         allSent,
+         {"pan/tilt stop", "zoom/focus stop", "zoom/focus stop"},
+         {1, 2, 4},
+         {}},
+        {"line failing",
+         true,
+         false,
+         {"1 move 0 0 0, pan/tilt stop (not sent), zoom/focus stop (not sent)",
+          "2 exec 19 0, zoom/focus stop (not sent)", "4 move 0 0 0"},
+         {},
+         {4},
+         {1, 2}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         FakeClock clock;
         Recorder recorder;
-        FailingSink sink;
+        Sink line(true, c.lineFails);
+        Sink record(false, c.recordFails);
         HostSession session(linkedDriver(), clock, kInterval, recorder);
         session.selectCamera(1);
         session.move(1201, 0, 5);
         session.selectCamera(2);
         session.execute(19, -3);
-        if (portFails)
-            session.addSink(sink);
+        session.selectCamera(3); // never moved: left alone
+        session.event("OK", "press");
+        session.selectCamera(4); // moved, then stopped by the host
+        session.move(0, 47, 0);
+        session.move(0, 0, 0);
+        session.addSink(line);
+        session.addSink(record);
+        EXPECT_EQ(session.camerasInMotion(), (std::vector<int>{1, 2}));
         const std::size_t before = recorder.calls.size();
-        if (portFails)
-            EXPECT_THROW(session.stopEverything("closing"), PortError);
-        else
-            session.stopEverything("closing");
-        EXPECT_EQ(callLines(recorder, before),
-                  (std::vector<std::string>{"1 move 0 0 0, pan/tilt stop, zoom/focus stop",
-                                            "1 exec 19 0, zoom/focus stop", "2 move 0 0 0",
-                                            "2 exec 19 0, zoom/focus stop"}));
-        EXPECT_EQ(sink.tries, portFails ? 1 : 0);
+        const StopOutcome outcome = session.stopEverything("closing");
+        EXPECT_EQ(callLines(recorder, before), c.calls);
+        EXPECT_EQ(line.got, c.onTheLine);
+        EXPECT_EQ(line.tries, c.lineFails ? 1 : 3) << "a failed line is tried once, then skipped";
+        EXPECT_EQ(outcome.stopped, c.stopped);
+        EXPECT_EQ(outcome.mayBeMoving, c.mayBeMoving);
+        EXPECT_EQ(outcome.lineFailure.has_value(), c.lineFails);
         EXPECT_FALSE(session.nextRefresh().has_value());
+        EXPECT_TRUE(session.camerasInMotion().empty());
+    }
+}
+
+TEST(HostSession, AFailedRecordIsToldOnceAndTheLineGoesOn)
+{
+    FakeClock clock;
+    Recorder recorder;
+    Sink line(true, false);
+    Sink record(false, true);
+    HostSession session(linkedDriver(), clock, kInterval, recorder);
+    session.addSink(record);
+    session.addSink(line);
+    session.selectCamera(1);
+    EXPECT_THROW(session.event("OK", "press"), OutputError);
+    EXPECT_NO_THROW(session.event("EAST", "press"));
+    EXPECT_EQ(line.got, (std::vector<std::string>{"menu key OK", "menu key EAST"}));
+    EXPECT_EQ(record.tries, 1);
+}
+
+struct AddressCase {
+    std::vector<int> cameras;
+    std::vector<std::string> warnings;
+};
+
+TEST(HostSession, WarnsWhenTwoCameraNumbersDriveOneBusAddress)
+{
+    const std::vector<AddressCase> cases{
+        {{10, 100},
+         {"", "camera 100 drives bus address 10, as camera 10 does: both cameras "
+              "answer the same telegrams"}},
+        {{1, 2, 12}, {"", "", ""}},
+    };
+    for (const auto &c : cases) {
+        FakeClock clock;
+        Recorder recorder;
+        HostSession session(linkedDriver(), clock, kInterval, recorder);
+        std::vector<std::string> warnings;
+        for (int camera : c.cameras) {
+            session.selectCamera(camera);
+            warnings.push_back(recorder.calls.back().warning);
+            EXPECT_NE(recorder.calls.back().note.find("; bus address "), std::string::npos);
+        }
+        EXPECT_EQ(warnings, c.warnings);
     }
 }
 
@@ -256,17 +299,19 @@ TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
                                "\n"
                                "move 1 2 3\n" // 3: before any camera
                                "camera 1\n"
-                               "move 1 2\n"                   // 5
-                               "move 1 2 x\n"                 // 6
-                               "exec 19 99999999999\n"        // 7
-                               "jump 3\n"                     // 8
-                               "wait -5\n"                    // 9
-                               "event\n"                      // 10
-                               "params\n"                     // 11
-                               "release extra\n"              // 12
-                               "   exec 19 5   # focus far\n" // fine
-                               "camera 1.5\n"                 // 14
-                               "event OK press\n";            // fine
+                               "move 1 2\n"                     // 5
+                               "move 1 2 x\n"                   // 6
+                               "exec 19 99999999999\n"          // 7
+                               "jump 3\n"                       // 8
+                               "wait -5\n"                      // 9
+                               "event\n"                        // 10
+                               "params\n"                       // 11
+                               "release extra\n"                // 12
+                               "   exec 19 5   # focus far\n"   // fine
+                               "camera 1.5\n"                   // 14
+                               "event OK press\n"               // fine
+                               "event OK press now\n" +         // 16
+                               std::string("event O\0K\n", 10); // 17
     FakeClock clock;
     std::ostringstream out;
     StreamOutput output(out);
@@ -274,7 +319,7 @@ TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
     HostReport report(renderer);
     HostSession session(linkedDriver(), clock, kInterval, report);
     std::istringstream in(script);
-    EXPECT_EQ(runScript(in, session, report), 10);
+    EXPECT_EQ(runScript(in, session, report), 12);
 
     std::vector<std::string> errors;
     std::vector<std::string> calls;
@@ -300,6 +345,9 @@ TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
                   "11: params needs a text (usage: params TEXT)",
                   "12: release takes 0 arguments, got 1 (usage: release)",
                   "14: \"1.5\" is not an integer (usage: camera N)",
+                  "16: event takes a NAME and an ACTION, got 3 words (usage: event NAME "
+                  "[ACTION])",
+                  "17: the line holds a NUL byte",
               }));
     EXPECT_EQ(calls, (std::vector<std::string>{"camera 1", "exec 19 5", "event OK press"}));
 }

@@ -277,10 +277,9 @@ TEST_F(InteractiveTerminal, AShortSessionSendsWhatEachKeyMeansAndQuitStopsEveryC
 
     keys("q");
     EXPECT_EQ(exitStatus(), "0");
-    // Camera 1 is idle: only its focus is stopped; camera 3 stops pan/tilt
-    // and focus.
-    expected.insert(expected.end(),
-                    {"01 zoom/focus stop", "03 pan/tilt stop", "03 zoom/focus stop"});
+    // Camera 1 moved and focused: both are stopped again (its pan/tilt stop
+    // sends nothing, the driver knows it idle); camera 3 only moved.
+    expected.insert(expected.end(), {"01 zoom/focus stop", "03 pan/tilt stop"});
     expectArrived(expected);
     expectOnScreen("ptzhost: stopped before closing:");
 }
@@ -354,8 +353,9 @@ TEST_F(InteractiveTerminal, TypedAtAShellItIsTheDefaultAndCtrlZLeavesItRunning)
     keys("+");
     expectArrived({"01 pan right step 6, tilt stop", "01 pan right step 7, tilt stop"});
     keys("q");
-    expectArrived({"01 pan right step 6, tilt stop", "01 pan right step 7, tilt stop",
-                   "01 pan/tilt stop", "01 zoom/focus stop"});
+    // It only moved: the stop is the pan/tilt stop alone.
+    expectArrived(
+        {"01 pan right step 6, tilt stop", "01 pan right step 7, tilt stop", "01 pan/tilt stop"});
 }
 
 TEST_F(InteractiveTerminal, APortThatFailsEndsTheHostWithAnErrorAfterTheStopCalls)
@@ -363,10 +363,9 @@ TEST_F(InteractiveTerminal, APortThatFailsEndsTheHostWithAnErrorAfterTheStopCall
     startHost("--refresh-ms 3600000");
     keys("Right");
     expectArrived({"01 pan right step 6, tilt stop"});
-    stopMonitor(); // the line goes dead
-    keys("Up");
+    stopMonitor(); // the line goes dead: the host notices at once
     EXPECT_EQ(exitStatus(), "2");
-    expectOnScreen("ptzhost: error: " + link_ + ": cannot write");
+    expectOnScreen("ptzhost: error: " + link_ + ": the line is gone");
     expectOnScreen(
         "stop calls made before closing (the port had failed: nothing reached the line)");
     expectOnScreen("pan/tilt stop");

@@ -330,11 +330,10 @@ TEST_F(OnvifGateway, SigtermWhileMovingStopsEveryCameraFirst)
     expectOk(client("move profile_2 1 1 0"), "move");
     expectTelegram(kRightUpTop2, "move");
     ::kill(gateway.pid, SIGTERM);
-    // Pan, tilt and zoom of every camera (camera 1 idle sends nothing), and
-    // the focus of every camera.
-    expectTelegram(kZoomFocusStop1, "focus stop, camera 1");
+    // The tools' one stop policy: pan, tilt and zoom of every camera that
+    // moved (camera 2), the focus of every camera that focused (none);
+    // camera 1 did neither and is left alone.
     expectTelegram(kPanTiltStop2, "pan/tilt stop, camera 2");
-    expectTelegram(kZoomFocusStop2, "focus stop, camera 2");
     EXPECT_EQ(gateway.wait(), 128 + SIGTERM);
 }
 

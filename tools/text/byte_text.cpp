@@ -49,4 +49,22 @@ void appendPrintableText(std::string &out, std::string_view bytes)
     out.append(bytes, plain, bytes.size() - plain);
 }
 
+std::string escapedText(std::string_view text)
+{
+    std::string out;
+    char escaped[8];
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (u < 0x20 || u == 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace ptztools

@@ -15,4 +15,9 @@ std::string printableText(std::string_view bytes);
 // The same, appended to `out` (said for every telegram: no string of its own).
 void appendPrintableText(std::string &out, std::string_view bytes);
 
+// Text from outside (a script line, a parameter text) shown safely on a
+// terminal: control characters (ESC, NUL, ...) and DEL as \xHH, a
+// backslash doubled; everything else as it is.
+std::string escapedText(std::string_view text);
+
 } // namespace ptztools

@@ -13,7 +13,9 @@ namespace ptztools {
 // Opens the file at `path` ("-": standard input, named "standard input" in
 // messages). A read error, a directory included, ends the stream with a
 // failure that carries the system's reason. Throws PortError when the file
-// cannot be opened.
-std::unique_ptr<ByteStream> openInputStream(asio::io_context &io, const std::string &path);
+// cannot be opened: "PATH: cannot open WHAT: REASON" (WHAT, such as "the
+// script", may be left out).
+std::unique_ptr<ByteStream> openInputStream(asio::io_context &io, const std::string &path,
+                                            const std::string &what = "");
 
 } // namespace ptztools

@@ -15,9 +15,11 @@ namespace {
 // An instance whose telegrams go into a list instead of onto a line.
 class ScratchCamera {
 public:
-    explicit ScratchCamera(const DriverApi &driver) : driver_(driver)
+    explicit ScratchCamera(const DriverApi &driver,
+                           const char *parameters = "<parameter name='address'>1</parameter>")
+        : driver_(driver)
     {
-        instance_ = driver_.init(this, 0, "<parameter name='address'>1</parameter>", collect, 0);
+        instance_ = driver_.init(this, 0, parameters, collect, 0);
         if (instance_ == nullptr)
             throw SetupError("the driver created no instance to probe");
     }
@@ -239,6 +241,21 @@ std::vector<EventProbe> probeEvents(const DriverApi &driver, const std::vector<s
             out.push_back(std::move(probe));
     }
     return out;
+}
+
+std::optional<std::string> probeBusAddress(const DriverApi &driver, const std::string &parameters)
+{
+    try {
+        ScratchCamera camera(driver, parameters.c_str());
+        driver.handleEvent(camera.instance(), "OK", "press");
+        for (const auto &bytes : camera.take()) {
+            const DecodedItem item = decodeOne(bytes);
+            if (const auto *t = std::get_if<Telegram>(&item))
+                return t->address;
+        }
+    } catch (const SetupError &) {
+    }
+    return std::nullopt;
 }
 
 } // namespace ptztools

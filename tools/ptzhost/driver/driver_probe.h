@@ -60,4 +60,10 @@ struct EventProbe {
 // that send anything.
 std::vector<EventProbe> probeEvents(const DriverApi &driver, const std::vector<std::string> &extra);
 
+// The bus address (the address field of its telegrams, "10") that an
+// instance made with these parameters sends to, found on a scratch instance
+// with a menu key press; none when the driver sends nothing this host can
+// read.
+std::optional<std::string> probeBusAddress(const DriverApi &driver, const std::string &parameters);
+
 } // namespace ptztools

@@ -1,24 +1,25 @@
 #include "interactive_host.h"
 
-#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <iostream>
+#include <optional>
 
+#include "exit_policy.h"
+#include "exit_signals.h"
 #include "interactive_exit.h"
 #include "interactive_keys.h"
 #include "interactive_log.h"
 #include "interactive_screen.h"
-#include "port_error.h"
+#include "output.h"
+#include "refresh_timer.h"
 
 namespace ptztools {
 namespace {
 
 constexpr std::size_t kLogLines = 500;
-constexpr int kPortFailed = 2;
-constexpr int kTerminalLost = 128 + SIGHUP;
 // Wake-ups that said the keyboard had something but gave no key: a
 // terminal at its end of file gives them for ever.
 constexpr int kEmptyWakeupsForLost = 50;
@@ -36,66 +37,108 @@ std::string resultText(const std::optional<int32_t> &result)
     return "result " + std::to_string(*result) + (*result == 0 ? " (accepted)" : " (refused)");
 }
 
-// Makes the stop calls on the way out, also when an exception is leaving:
-// it is destroyed before the terminal is restored.
-class StopOnExit {
+// The terminal's keys on the loop: woken when standard input has
+// something, then read through the screen until it has nothing left
+// (ncurses may hold bytes of its own that the wake-up does not see).
+class TerminalKeys {
 public:
-    explicit StopOnExit(HostSession &session) : session_(session) {}
-    ~StopOnExit()
+    TerminalKeys(asio::io_context &io, Terminal &terminal)
+        : input_(io, ::dup(STDIN_FILENO)), terminal_(terminal)
     {
-        try {
-            stop();
-        } catch (...) {
-        }
     }
-    StopOnExit(const StopOnExit &) = delete;
-    StopOnExit &operator=(const StopOnExit &) = delete;
 
-    // Throws PortError when the stops could not be sent.
+    // `key` for each key; `lost` once when the terminal is gone.
+    void start(std::function<void(Key)> key, std::function<void()> lost)
+    {
+        key_ = std::move(key);
+        lost_ = std::move(lost);
+        wait();
+    }
     void stop()
     {
-        if (done_)
-            return;
-        done_ = true;
-        session_.stopEverything("stopping before the host closes");
+        key_ = nullptr;
+        boost::system::error_code ignored;
+        input_.cancel(ignored);
     }
+    // Keys that ncurses already holds, without a wake-up.
+    void readHeld() { readAll(); }
 
 private:
-    HostSession &session_;
-    bool done_ = false;
+    void wait()
+    {
+        input_.async_wait(asio::posix::stream_descriptor::wait_read,
+                          [this](boost::system::error_code ec) {
+                              if (!key_ || ec == asio::error::operation_aborted)
+                                  return;
+                              if (ec)
+                                  return lose();
+                              if (!readAll())
+                                  return;
+                              if (key_)
+                                  wait();
+                          });
+    }
+
+    // False once the terminal is taken to be gone.
+    bool readAll()
+    {
+        bool anyInput = false;
+        for (bool anything = true; anything && key_;) {
+            auto key = terminal_.readKey(anything);
+            anyInput = anyInput || anything;
+            if (key)
+                key_(*key);
+        }
+        emptyWakeups_ = anyInput ? 0 : emptyWakeups_ + 1;
+        if (emptyWakeups_ >= kEmptyWakeupsForLost) {
+            lose();
+            return false;
+        }
+        return true;
+    }
+
+    void lose()
+    {
+        auto lost = std::move(lost_);
+        key_ = nullptr;
+        if (lost)
+            lost();
+    }
+
+    asio::posix::stream_descriptor input_;
+    Terminal &terminal_;
+    std::function<void(Key)> key_;
+    std::function<void()> lost_;
+    int emptyWakeups_ = 0;
 };
 
 class InteractiveLoop {
 public:
     InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
-                    HostSession &session, ActivityLog &log)
-        : driver_(driver), options_(options), session_(session), log_(log),
-          keys_(options.keyRepeat), start_(clock_.now())
+                    HostSession &session, ActivityLog &log, Terminal &terminal)
+        : driver_(driver), options_(options), session_(session), log_(log), terminal_(terminal),
+          keys_(options.keyRepeat), start_(std::chrono::steady_clock::now())
     {
     }
 
-    // Runs until a way out; returns the exit status.
-    int run(Terminal &terminal, InteractiveSignals &signals);
-    const std::string &failure() const { return failure_; }
+    // A key: its actions, then the screen again. Throws what the session
+    // throws for a failed line or output.
+    void press(Key key);
+    void draw();
+    bool quit() const { return quit_; }
+    void setStatus(std::string status) { status_ = std::move(status); }
 
 private:
     void act(const KeyAction &action);
-    void draw(Terminal &terminal);
-    std::chrono::milliseconds elapsed()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start_);
-    }
-    int pollTimeout();
 
     const DriverApi &driver_;
     const InteractiveOptions &options_;
     HostSession &session_;
     ActivityLog &log_;
+    Terminal &terminal_;
     KeyController keys_;
-    MonotonicClock clock_;
-    SessionClock::TimePoint start_;
+    std::chrono::steady_clock::time_point start_;
     std::string status_;
-    std::string failure_;
     bool quit_ = false;
 };
 
@@ -119,122 +162,136 @@ void InteractiveLoop::act(const KeyAction &action)
     }
 }
 
-void InteractiveLoop::draw(Terminal &terminal)
+void InteractiveLoop::press(Key key)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start_);
+    KeyController::Outcome outcome = keys_.press(key, now);
+    status_ = outcome.message.empty() ? status_ : outcome.message;
+    for (const KeyAction &action : outcome.actions) {
+        try {
+            act(action);
+        } catch (const SessionError &e) {
+            status_ = e.what();
+        }
+    }
+}
+
+void InteractiveLoop::draw()
 {
     auto camera = session_.selectedCamera();
-    terminal.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none", options_.line,
-                   session_.refreshInterval(), keys_, log_, status_});
-}
-
-int InteractiveLoop::pollTimeout()
-{
-    auto next = session_.nextRefresh();
-    if (!next)
-        return -1;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - clock_.now()).count();
-    return wait < 0 ? 0 : static_cast<int>(wait);
-}
-
-int InteractiveLoop::run(Terminal &terminal, InteractiveSignals &signals)
-{
-    int emptyWakeups = 0;
-    try {
-        session_.selectCamera(options_.camera);
-    } catch (const SessionError &e) {
-        status_ = e.what();
-    }
-    for (;;) {
-        draw(terminal);
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals.fd(), POLLIN, 0}};
-        int ready = ::poll(fds, 2, pollTimeout());
-        if (ready < 0 && errno != EINTR) {
-            failure_ = "cannot wait for the keyboard";
-            return kTerminalLost;
-        }
-        if (int signal = signals.take(); signal != 0)
-            return 128 + signal;
-        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-            return kTerminalLost;
-        try {
-            if ((fds[0].revents & POLLIN) != 0) {
-                // Until the terminal has nothing more: ncurses may hold
-                // bytes of its own that the poll does not see.
-                bool anyInput = false;
-                for (bool anything = true; anything;) {
-                    auto key = terminal.readKey(anything);
-                    anyInput = anyInput || anything;
-                    if (!key)
-                        continue;
-                    KeyController::Outcome outcome = keys_.press(*key, elapsed());
-                    status_ = outcome.message.empty() ? status_ : outcome.message;
-                    for (const KeyAction &action : outcome.actions) {
-                        try {
-                            act(action);
-                        } catch (const SessionError &e) {
-                            status_ = e.what();
-                        }
-                    }
-                    if (quit_)
-                        return 0;
-                }
-                emptyWakeups = anyInput ? 0 : emptyWakeups + 1;
-                if (emptyWakeups >= kEmptyWakeupsForLost)
-                    return kTerminalLost;
-            }
-            session_.serviceRefresh();
-        } catch (const PortError &e) {
-            failure_ = e.what();
-            return kPortFailed;
-        }
-    }
+    terminal_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none", options_.line,
+                    session_.refreshInterval(), keys_, log_, status_});
 }
 
 } // namespace
 
-int runInteractive(const DriverApi &driver, const InteractiveOptions &options,
-                   const std::vector<TelegramSink *> &sinks)
+int runInteractive(asio::io_context &io, const DriverApi &driver, const InteractiveOptions &options,
+                   const std::vector<TelegramSink *> &sinks, PortSink *line)
 {
-    InteractiveSignals signals;
     MonotonicClock clock;
     ActivityLog log(kLogLines);
     HostSession session(driver, clock, options.refresh, log);
     for (TelegramSink *sink : sinks)
         session.addSink(*sink);
-    InteractiveLoop loop(driver, options, session, log);
+    ExitPolicy policy(session);
+    if (line != nullptr)
+        policy.addLine(line->transport());
 
-    Terminal terminal;
-    int status = 0;
-    std::string failure;
-    bool portFailed = false;
+    std::optional<Terminal> terminal;
+    terminal.emplace(); // throws SetupError for a terminal ncurses cannot drive
+    SuspendIgnored suspendIgnored;
+    InteractiveLoop loop(driver, options, session, log, *terminal);
+    TerminalKeys keys(io, *terminal);
+    std::optional<ExitSignals> signals;
+    std::optional<RefreshTimer> refresh;
     std::size_t stopsFrom = 0;
-    {
-        StopOnExit stopper(session);
-        status = loop.run(terminal, signals);
-        failure = loop.failure();
-        portFailed = status == kPortFailed;
-        stopsFrom = log.added();
+
+    auto leave = [&](const WayOut &way) {
+        if (!policy.left())
+            stopsFrom = log.added();
+        if (policy.leave(way))
+            io.stop();
+    };
+    policy.onLeaving([&] {
+        keys.stop();
+        if (refresh)
+            refresh->stop();
+        if (line != nullptr)
+            line->transport().stop();
+        if (signals)
+            signals->stop();
+    });
+    refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });
+    if (line != nullptr)
+        line->transport().start({[](std::string_view) {},
+                                 [&](const std::optional<std::string> &failure) {
+                                     leave(WayOut::lineFailed(failure.value_or(
+                                         line->transport().name() + ": the line ended")));
+                                 }});
+    signals.emplace(io, [&](int number) { leave(WayOut::bySignal(number)); });
+    keys.start(
+        [&](Key key) {
+            if (policy.left())
+                return;
+            try {
+                loop.press(key);
+            } catch (const std::exception &e) {
+                leave(WayOut::failure(e));
+                return;
+            }
+            if (loop.quit())
+                leave(WayOut::finished("q"));
+        },
+        [&] {
+            WayOut lost = WayOut::bySignal(SIGHUP);
+            lost.message = "the terminal went away";
+            leave(lost);
+        });
+    try {
+        session.selectCamera(options.camera);
+    } catch (const SessionError &e) {
+        loop.setStatus(e.what());
+    } catch (const std::exception &e) {
+        leave(WayOut::failure(e));
+    }
+    while (!policy.left()) {
         try {
-            stopper.stop();
-        } catch (const PortError &e) {
-            portFailed = true;
-            if (failure.empty())
-                failure = std::string(e.what()) + " (the cameras may not have stopped)";
-            if (status == 0)
-                status = kPortFailed;
+            loop.draw(); // after every piece of work the loop did
+            io.run_one();
+        } catch (const std::exception &e) {
+            leave(WayOut::internalError(e.what()));
         }
     }
-    terminal.restore();
-    if (!failure.empty())
-        std::cerr << "ptzhost: error: " << failure << '\n';
-    // The stop calls made on the way out, and what they sent.
-    std::cout << (!portFailed ? "ptzhost: stopped before closing:\n"
-                              : "ptzhost: stop calls made before closing (the port had "
-                                "failed: nothing reached the line):\n");
+    terminal.reset(); // restored before anything is printed
+
+    FileOutput out(stdout, "standard output");
+    const StopOutcome &stop = policy.outcome();
+    const bool lineFailed = stop.lineFailure.has_value();
+    std::string text = !lineFailed ? "ptzhost: stopped before closing:\n"
+                                   : "ptzhost: stop calls made before closing (the port had "
+                                     "failed: nothing reached the line):\n";
     const auto &lines = log.lines();
     for (std::size_t i = lines.size() - std::min(lines.size(), log.added() - stopsFrom);
          i < lines.size(); ++i)
-        std::cout << lines[i] << '\n';
-    return status;
+        text += lines[i] + "\n";
+    out.write(text);
+
+    std::vector<std::string> failures;
+    const WayOut &way = *policy.wayOut();
+    if (way.kind != WayOut::Kind::Finished && way.kind != WayOut::Kind::Signal)
+        failures.push_back(way.message);
+    for (const auto &later : policy.laterFailures())
+        failures.push_back(later);
+    if (out.failure())
+        failures.push_back(*out.failure());
+    for (const auto &failure : failures)
+        std::cerr << "ptzhost: error: " << failure << '\n';
+    if (!stop.mayBeMoving.empty())
+        std::cerr << "ptzhost: error: the stops did not reach the line: camera "
+                  << cameraList(stop.mayBeMoving) << " may still be moving\n";
+    const int status = policy.exitStatus(false);
+    return status == 0 && out.failed() ? 2 : status;
 }
 
 } // namespace ptztools

@@ -1,15 +1,19 @@
 // ptzhost --interactive: the camera driven from the keyboard on a full
-// screen, each telegram shown with its meaning as it goes. Whatever ends it
-// (q, Ctrl-C, SIGTERM, SIGHUP or a lost terminal, a failing port) stops pan,
-// tilt, zoom and focus of every camera first, then restores the terminal.
+// screen, each telegram shown with its meaning as it goes. The keys, the
+// refresh timer, the signals and the line run on one event loop; whatever
+// ends it (q, Ctrl-C, SIGTERM, SIGHUP or a lost terminal, SIGQUIT, a
+// failing line or record) leaves through the one exit policy, which stops
+// every camera that moved or focused, before the terminal is restored.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "asio.h"
 #include "driver_library.h"
 #include "host_session.h"
+#include "telegram_sinks.h"
 
 namespace ptztools {
 
@@ -23,8 +27,9 @@ struct InteractiveOptions {
 };
 
 // Exit status: 0 after q, 128 + the signal's number after a signal, 129
-// when the terminal went away without one, 2 when the port failed.
-int runInteractive(const DriverApi &driver, const InteractiveOptions &options,
-                   const std::vector<TelegramSink *> &sinks);
+// when the terminal went away without one, 2 when the line or an output
+// failed. Throws SetupError when the terminal cannot be driven.
+int runInteractive(asio::io_context &io, const DriverApi &driver, const InteractiveOptions &options,
+                   const std::vector<TelegramSink *> &sinks, PortSink *line);
 
 } // namespace ptztools

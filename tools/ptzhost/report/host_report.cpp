@@ -19,20 +19,26 @@ void HostReport::callDone(const CallRecord &record)
         call["result"] = *record.result;
     if (!record.note.empty())
         call["note"] = record.note;
+    if (!record.warning.empty())
+        call["warning"] = record.warning;
     call["telegrams"] = record.telegrams.size();
 
     std::string text = line_ > 0 ? "line " + std::to_string(line_) : "host";
     text += std::string(record.byTimer ? " (timer)" : "") + ": ";
     if (record.call.rfind("camera ", 0) != 0)
         text += "cam " + std::to_string(record.camera) + ": ";
-    text += record.call;
+    // Script text may hold anything: shown escaped.
+    text += escapedText(record.call);
     if (record.result)
         text += " -> " + std::to_string(*record.result);
     if (!record.note.empty())
-        text += "  (" + record.note + ")";
+        text += "  (" + escapedText(record.note) + ")";
     if (record.telegrams.empty() && record.note.empty())
         text += "  [nothing sent]";
-    renderer_.item(call, text + "\n");
+    text += "\n";
+    if (!record.warning.empty())
+        text += "  warning: " + record.warning + "\n";
+    renderer_.item(call, text);
 
     for (const SentTelegram &t : record.telegrams) {
         const DecodedItem decoded = decodeOne(t.bytes);
@@ -52,12 +58,12 @@ void HostReport::callDone(const CallRecord &record)
 void HostReport::lineError(int line, const std::string &message)
 {
     renderer_.item({{"event", "error"}, {"line", line}, {"message", message}},
-                   "line " + std::to_string(line) + ": error: " + message + "\n");
+                   "line " + std::to_string(line) + ": error: " + escapedText(message) + "\n");
 }
 
 void HostReport::note(const std::string &message)
 {
-    renderer_.item({{"event", "note"}, {"message", message}}, message + "\n");
+    renderer_.item({{"event", "note"}, {"message", message}}, escapedText(message) + "\n");
 }
 
 } // namespace ptztools

@@ -58,6 +58,9 @@ ScriptLineError usageError(const VerbShape &shape, std::string_view why)
 
 ScriptLine readScriptLine(std::string_view line)
 {
+    // The driver would see only the text before a NUL.
+    if (line.find('\0') != std::string_view::npos)
+        return ScriptLineError{"the line holds a NUL byte"};
     line = trim(line);
     if (line.empty() || line.front() == '#')
         return NoCall{};
@@ -87,8 +90,11 @@ ScriptLine readScriptLine(std::string_view line)
         args.push_back(all[i]);
 
     if (call.verb == ScriptCall::Verb::Event) {
-        if (args.empty() || args.size() > 2)
+        if (args.empty())
             return usageError(*shape, "event needs a NAME");
+        if (args.size() > 2)
+            return usageError(*shape, "event takes a NAME and an ACTION, got " +
+                                          std::to_string(args.size()) + " words");
         call.text = std::string(args[0]);
         call.action = args.size() == 2 ? std::string(args[1]) : "press";
         return call;

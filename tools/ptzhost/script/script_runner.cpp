@@ -27,8 +27,7 @@ void run(const ScriptCall &call, HostSession &session)
     case Verb::Event:
         session.event(call.text, call.action);
         break;
-    case Verb::Wait:
-        session.wait(std::chrono::milliseconds(n[0]));
+    case Verb::Wait: // the caller's
         break;
     case Verb::Release:
         session.release();
@@ -38,28 +37,39 @@ void run(const ScriptCall &call, HostSession &session)
 
 } // namespace
 
+std::optional<std::chrono::milliseconds> runScriptLine(std::string_view text, int number,
+                                                       HostSession &session, HostReport &report,
+                                                       int &failed)
+{
+    report.setLine(number);
+    ScriptLine line = readScriptLine(text);
+    if (const auto *error = std::get_if<ScriptLineError>(&line)) {
+        report.lineError(number, error->message);
+        ++failed;
+        return std::nullopt;
+    }
+    const auto *call = std::get_if<ScriptCall>(&line);
+    if (call == nullptr)
+        return std::nullopt;
+    if (call->verb == ScriptCall::Verb::Wait)
+        return std::chrono::milliseconds(call->numbers[0]);
+    try {
+        run(*call, session);
+    } catch (const SessionError &e) {
+        report.lineError(number, e.what());
+        ++failed;
+    }
+    return std::nullopt;
+}
+
 int runScript(std::istream &script, HostSession &session, HostReport &report)
 {
     int failed = 0;
     int number = 0;
     std::string text;
-    while (!session.interrupted() && std::getline(script, text)) {
-        ++number;
-        report.setLine(number);
-        ScriptLine line = readScriptLine(text);
-        if (const auto *error = std::get_if<ScriptLineError>(&line)) {
-            report.lineError(number, error->message);
-            ++failed;
-            continue;
-        }
-        if (const auto *call = std::get_if<ScriptCall>(&line)) {
-            try {
-                run(*call, session);
-            } catch (const SessionError &e) {
-                report.lineError(number, e.what());
-                ++failed;
-            }
-        }
+    while (std::getline(script, text)) {
+        if (auto wait = runScriptLine(text, ++number, session, report, failed))
+            session.wait(*wait);
     }
     return failed;
 }

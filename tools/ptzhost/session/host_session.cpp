@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver_probe.h"
 #include "port_error.h"
 
 namespace ptztools {
@@ -10,11 +11,24 @@ struct HostSession::Camera {
     HostSession *session = nullptr; // handed to the driver as hostContext
     int address = 0;
     DriverInstance *instance = nullptr;
+    // What the host has asked for and not stopped.
     bool moving = false;
+    bool focusing = false;
+    // What the camera may be doing after the telegrams that reached the
+    // line (a telegram that did not leaves it doing either).
+    bool lineMoving = false;
+    bool lineFocusing = false;
+    // Set once the camera moved or focused in this session.
+    bool everMoved = false;
+    bool everFocused = false;
+    std::optional<std::string> busAddress;
     SessionClock::TimePoint nextRefresh{};
 };
 
 namespace {
+
+constexpr int32_t kFocusCommand = 19;
+constexpr int32_t kRefreshCommand = 256;
 
 int32_t transmit(void *hostContext, const char *bytes, int32_t length)
 {
@@ -24,6 +38,12 @@ int32_t transmit(void *hostContext, const char *bytes, int32_t length)
     camera->session->transmitted(camera->address,
                                  std::string_view(bytes, static_cast<std::size_t>(length)));
     return length;
+}
+
+bool anyLineFailed(const CallRecord &record)
+{
+    return std::any_of(record.telegrams.begin(), record.telegrams.end(),
+                       [](const SentTelegram &t) { return t.lineFailed; });
 }
 
 } // namespace
@@ -51,26 +71,57 @@ HostSession::Camera &HostSession::selected()
 void HostSession::transmitted(int camera, std::string_view bytes)
 {
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - start_);
-    if (current_ != nullptr)
-        current_->telegrams.push_back({camera, elapsed, std::string(bytes)});
-    if (sinkFailure_)
-        return;
+    SentTelegram sent{camera, elapsed, std::string(bytes), false};
     for (TelegramSink *sink : sinks_) {
+        const bool failedBefore =
+            std::find(failedSinks_.begin(), failedSinks_.end(), sink) != failedSinks_.end();
+        if (failedBefore) {
+            sent.lineFailed = sent.lineFailed || sink->carriesLine();
+            continue;
+        }
         try {
             sink->send(bytes);
         } catch (const std::exception &e) {
-            sinkFailure_ = e.what();
-            return;
+            // This sink is done; the others, the line above all, go on.
+            failedSinks_.push_back(sink);
+            failureToTell_ = true;
+            if (sink->carriesLine()) {
+                sent.lineFailed = true;
+                lineFailure_ = lineFailure_.value_or(e.what());
+            } else {
+                outputFailure_ = outputFailure_.value_or(e.what());
+            }
         }
     }
+    if (current_ != nullptr)
+        current_->telegrams.push_back(std::move(sent));
 }
 
-void HostSession::finish(const CallRecord &record)
+void HostSession::finish(CallRecord &record)
 {
     current_ = nullptr;
     observer_.callDone(record);
-    if (sinkFailure_)
-        throw PortError(*sinkFailure_);
+    if (scheduleChanged_)
+        scheduleChanged_();
+    if (!failureToTell_)
+        return;
+    failureToTell_ = false;
+    // The line's failure matters most: the cameras may not hear their stops.
+    if (lineFailure_ && anyLineFailed(record))
+        throw PortError(*lineFailure_);
+    throw OutputError(outputFailure_.value_or(lineFailure_.value_or("a sink failed")));
+}
+
+void HostSession::noteBusAddress(Camera &camera, CallRecord &record)
+{
+    if (!camera.busAddress)
+        return;
+    record.note += "; bus address " + *camera.busAddress;
+    for (const auto &[address, other] : cameras_)
+        if (other.get() != &camera && other->busAddress == camera.busAddress)
+            record.warning = "camera " + std::to_string(camera.address) + " drives bus address " +
+                             *camera.busAddress + ", as camera " + std::to_string(address) +
+                             " does: both cameras answer the same telegrams";
 }
 
 void HostSession::selectCamera(int address)
@@ -79,7 +130,9 @@ void HostSession::selectCamera(int address)
     auto found = cameras_.find(address);
     if (found != cameras_.end()) {
         selected_ = address;
-        finish({"camera " + std::to_string(address), address, std::nullopt, false, "selected", {}});
+        CallRecord record{
+            "camera " + std::to_string(address), address, std::nullopt, false, "selected", {}, {}};
+        finish(record);
         return;
     }
     auto camera = std::make_unique<Camera>();
@@ -88,15 +141,23 @@ void HostSession::selectCamera(int address)
     std::string parameters = nextParameters_.value_or("<parameter name='address'>" +
                                                       std::to_string(address) + "</parameter>");
     nextParameters_.reset();
-    CallRecord record{"camera " + std::to_string(address),   address, std::nullopt, false,
-                      "instance created with " + parameters, {}};
+    CallRecord record{"camera " + std::to_string(address),
+                      address,
+                      std::nullopt,
+                      false,
+                      "instance created with " + parameters,
+                      {},
+                      {}};
+    camera->busAddress = probeBusAddress(driver_, parameters);
     current_ = &record;
     camera->instance = driver_.init(camera.get(), 0, parameters.c_str(), transmit, 0);
     current_ = nullptr;
     if (camera->instance == nullptr)
         throw SessionError("the driver created no instance");
+    Camera &made = *camera;
     cameras_.emplace(address, std::move(camera));
     selected_ = address;
+    noteBusAddress(made, record);
     finish(record);
 }
 
@@ -115,39 +176,53 @@ void HostSession::moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t 
                       std::nullopt,
                       false,
                       std::move(why),
+                      {},
                       {}};
     current_ = &record;
     record.result = driver_.movePtz(camera.instance, pan, tilt, zoom);
     camera.moving = pan != 0 || tilt != 0 || zoom != 0;
+    camera.everMoved = camera.everMoved || camera.moving;
+    camera.lineMoving = anyLineFailed(record) ? camera.lineMoving || camera.moving : camera.moving;
     camera.nextRefresh = clock_.now() + interval_;
     finish(record);
 }
 
-void HostSession::stopAll()
+std::vector<int> HostSession::camerasInMotion() const
 {
-    for (auto &[address, camera] : cameras_)
-        if (camera->moving)
-            moveCamera(*camera, 0, 0, 0, "stopping before the host closes");
+    std::vector<int> out;
+    for (const auto &[address, camera] : cameras_)
+        if (camera->moving || camera->focusing)
+            out.push_back(address);
+    return out;
 }
 
-void HostSession::stopEverything(const std::string &why)
+StopOutcome HostSession::stopEverything(const std::string &why)
 {
-    constexpr int32_t kFocus = 19;
-    std::optional<std::string> failure;
+    StopOutcome outcome;
     for (auto &[address, camera] : cameras_) {
-        try {
-            moveCamera(*camera, 0, 0, 0, why);
-        } catch (const PortError &e) {
-            failure = failure.value_or(e.what());
+        if (!camera->everMoved && !camera->everFocused)
+            continue;
+        // Each call on its own: a failure on one keeps none of the others
+        // from being made.
+        if (camera->everMoved) {
+            try {
+                moveCamera(*camera, 0, 0, 0, why);
+            } catch (const std::exception &) {
+            }
         }
-        try {
-            executeOn(*camera, kFocus, 0, why);
-        } catch (const PortError &e) {
-            failure = failure.value_or(e.what());
+        if (camera->everFocused) {
+            try {
+                executeOn(*camera, kFocusCommand, 0, why);
+            } catch (const std::exception &) {
+            }
         }
+        if (lineFailure_ && (camera->lineMoving || camera->lineFocusing))
+            outcome.mayBeMoving.push_back(address);
+        else
+            outcome.stopped.push_back(address);
     }
-    if (failure)
-        throw PortError(*failure);
+    outcome.lineFailure = lineFailure_;
+    return outcome;
 }
 
 void HostSession::execute(int32_t command, int32_t value)
@@ -163,9 +238,16 @@ void HostSession::executeOn(Camera &camera, int32_t command, int32_t value, std:
                       std::nullopt,
                       false,
                       std::move(why),
+                      {},
                       {}};
     current_ = &record;
     record.result = driver_.execute(camera.instance, command, value);
+    if (command == kFocusCommand) {
+        camera.focusing = value != 0;
+        camera.everFocused = camera.everFocused || camera.focusing;
+        camera.lineFocusing =
+            anyLineFailed(record) ? camera.lineFocusing || camera.focusing : camera.focusing;
+    }
     finish(record);
 }
 
@@ -173,7 +255,8 @@ void HostSession::event(const std::string &name, const std::string &action)
 {
     serviceRefresh();
     Camera &camera = selected();
-    CallRecord record{"event " + name + " " + action, camera.address, std::nullopt, false, {}, {}};
+    CallRecord record{
+        "event " + name + " " + action, camera.address, std::nullopt, false, {}, {}, {}};
     current_ = &record;
     driver_.handleEvent(camera.instance, name.c_str(), action.c_str());
     finish(record);
@@ -183,7 +266,7 @@ void HostSession::release()
 {
     serviceRefresh();
     Camera &camera = selected();
-    CallRecord record{"release", camera.address, std::nullopt, false, "instance released", {}};
+    CallRecord record{"release", camera.address, std::nullopt, false, "instance released", {}, {}};
     current_ = &record;
     driver_.release(camera.instance);
     cameras_.erase(camera.address);
@@ -197,9 +280,9 @@ void HostSession::serviceRefresh()
     for (auto &[address, camera] : cameras_) {
         if (!camera->moving || camera->nextRefresh > now)
             continue;
-        CallRecord record{"refresh: exec 256 0", address, std::nullopt, true, {}, {}};
+        CallRecord record{"refresh: exec 256 0", address, std::nullopt, true, {}, {}, {}};
         current_ = &record;
-        record.result = driver_.execute(camera->instance, 256, 0);
+        record.result = driver_.execute(camera->instance, kRefreshCommand, 0);
         camera->nextRefresh += interval_;
         // A host that fell behind sends one refresh, not a burst.
         if (camera->nextRefresh <= now)
@@ -226,8 +309,6 @@ void HostSession::wait(std::chrono::milliseconds duration)
         if (!next || *next > end)
             break;
         clock_.sleepUntil(*next);
-        if (interrupted())
-            return;
     }
     clock_.sleepUntil(end);
 }

@@ -1,14 +1,15 @@
 // What a video host does with a driver, apart from how it is told to: one
 // driver instance per camera, the refresh timer that re-sends a motion in
-// progress (command 256) every timer interval, and the path every telegram
-// takes (recorded with the call that caused it, then handed to the sinks).
-// The script reader and any interactive front end drive it through these
+// progress (command 256) every timer interval, the path every telegram
+// takes (recorded with the call that caused it, then handed to the sinks),
+// and the one stop policy that every way out of a host runs. The script
+// reader, the interactive mode and the ONVIF gateway drive it through these
 // calls.
 #pragma once
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,10 +30,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A record file (or another output that is not the line) failed.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct SentTelegram {
     int camera = 0;
     std::chrono::milliseconds time{0}; // since the session started
     std::string bytes;
+    bool lineFailed = false; // the line failed on it or before: it never went out
 };
 
 struct CallRecord {
@@ -41,6 +49,7 @@ struct CallRecord {
     std::optional<int32_t> result; // for the calls that return one
     bool byTimer = false;          // a refresh issued by the timer
     std::string note;              // "instance created with ...", ...
+    std::string warning;           // "camera 100 drives bus address 10, as camera 10 does"
     std::vector<SentTelegram> telegrams;
 };
 
@@ -50,13 +59,23 @@ public:
     virtual void callDone(const CallRecord &record) = 0;
 };
 
-// Where telegrams go besides the record: a serial port, a file.
+// Where telegrams go besides the record: the line, a file.
 class TelegramSink {
 public:
     virtual ~TelegramSink() = default;
-    // May throw; the session then stops sending to this sink and reports the
-    // failure when the call returns.
+    // May throw; the session then stops sending to this sink, goes on with
+    // the others and reports the failure when the call returns.
     virtual void send(std::string_view bytes) = 0;
+    // The line itself (a serial port, a serial device server), as opposed
+    // to a record of it.
+    virtual bool carriesLine() const { return false; }
+};
+
+// What the stop policy did.
+struct StopOutcome {
+    std::vector<int> stopped;     // cameras whose stops went out
+    std::vector<int> mayBeMoving; // the line failed: these may not have stopped
+    std::optional<std::string> lineFailure;
 };
 
 class HostSession {
@@ -80,20 +99,29 @@ public:
     void event(const std::string &name, const std::string &action);
     // Releases the selected camera's instance.
     void release();
-    // Lets time pass, issuing the refreshes that fall due. Ends early once
-    // the interrupt flag is set.
+    // Lets time pass on the session's clock, issuing the refreshes that fall
+    // due. (A front end on the event loop uses a RefreshTimer and its own
+    // timers instead.)
     void wait(std::chrono::milliseconds duration);
-    // Stops every camera that is moving, as a host does before it closes.
-    void stopAll();
-    // Stops pan, tilt and zoom (move 0 0 0) and the focus drive (command 19
-    // with 0) of every camera with an instance, moving or not, whatever ends
-    // the host. Every call is made even when the port has failed; a port
-    // failure is thrown after the last one.
-    void stopEverything(const std::string &why);
-    void setInterrupt(const volatile std::sig_atomic_t *flag) { interrupt_ = flag; }
-    bool interrupted() const { return interrupt_ != nullptr && *interrupt_ != 0; }
+    // The stop policy, the same on every way out of a host (the end of a
+    // script, a signal, a failed output or line, an internal error): stops
+    // pan, tilt and zoom (move 0 0 0) of every camera that moved in the
+    // session and the focus drive (command 19 with 0) of every camera that
+    // focused, whatever the host believes they do now. Every call is made
+    // even when the line or an output has failed; it throws nothing.
+    StopOutcome stopEverything(const std::string &why);
     // Issues every refresh that is due now. Each call above does this first.
     void serviceRefresh();
+    // Called after every call the session made, when the time of the next
+    // refresh may have changed.
+    void onScheduleChanged(std::function<void()> listener)
+    {
+        scheduleChanged_ = std::move(listener);
+    }
+
+    // The cameras the host has set moving or focusing and not stopped.
+    std::vector<int> camerasInMotion() const;
+    bool lineFailed() const { return lineFailure_.has_value(); }
 
     std::optional<SessionClock::TimePoint> nextRefresh() const;
     std::optional<int> selectedCamera() const { return selected_; }
@@ -108,7 +136,8 @@ private:
     Camera &selected();
     void moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom, std::string why);
     void executeOn(Camera &camera, int32_t command, int32_t value, std::string why);
-    void finish(const CallRecord &record);
+    void finish(CallRecord &record);
+    void noteBusAddress(Camera &camera, CallRecord &record);
 
     const DriverApi &driver_;
     SessionClock &clock_;
@@ -120,8 +149,10 @@ private:
     std::optional<int> selected_;
     std::optional<std::string> nextParameters_;
     CallRecord *current_ = nullptr; // the call whose telegrams are being collected
-    std::optional<std::string> sinkFailure_;
-    const volatile std::sig_atomic_t *interrupt_ = nullptr;
+    std::vector<TelegramSink *> failedSinks_;
+    std::optional<std::string> lineFailure_, outputFailure_;
+    bool failureToTell_ = false; // a sink failed during the call being made
+    std::function<void()> scheduleChanged_;
 };
 
 } // namespace ptztools

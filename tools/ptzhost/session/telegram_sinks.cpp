@@ -1,27 +1,31 @@
 #include "telegram_sinks.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "capture_writer.h"
 #include "setup_error.h"
 
 namespace ptztools {
 
 RecordSink::RecordSink(const std::string &path, const LineSettings &line)
-    : file_(path, std::ios::binary | std::ios::trunc), path_(path),
-      start_(std::chrono::steady_clock::now())
+    : file_(openRecordFile(path)), start_(std::chrono::steady_clock::now())
 {
-    if (!file_)
-        throw SetupError(path + ": cannot create the record file: " + std::strerror(errno));
-    write(CaptureEncoder::header(line, utcNow()));
+    try {
+        file_->write(CaptureEncoder::header(line, utcNow()));
+    } catch (const OutputError &e) {
+        throw SetupError(e.what());
+    }
 }
 
 RecordSink::~RecordSink()
 {
+    if (failed_)
+        return;
     std::string end;
     encoder_.end(micros(), end);
-    file_.write(end.data(), static_cast<std::streamsize>(end.size()));
+    try {
+        file_->write(end);
+    } catch (const OutputError &) {
+        // The session is over; what failed was told with the last telegram.
+    }
 }
 
 std::int64_t RecordSink::micros() const
@@ -31,19 +35,16 @@ std::int64_t RecordSink::micros() const
         .count();
 }
 
-void RecordSink::write(const std::string &bytes)
-{
-    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file_.flush();
-    if (!file_)
-        throw SetupError(path_ + ": cannot write the record file");
-}
-
 void RecordSink::send(std::string_view bytes)
 {
     std::string record;
     encoder_.data(bytes, micros(), record);
-    write(record);
+    try {
+        file_->write(record);
+    } catch (const OutputError &) {
+        failed_ = true;
+        throw;
+    }
 }
 
 } // namespace ptztools

@@ -5,13 +5,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "capture_encoder.h"
 #include "host_session.h"
 #include "line_settings.h"
+#include "record_file.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -20,6 +20,7 @@ class PortSink final : public TelegramSink {
 public:
     explicit PortSink(std::unique_ptr<Transport> port) : port_(std::move(port)) {}
     void send(std::string_view bytes) override { port_->write(bytes); }
+    bool carriesLine() const override { return true; }
     Transport &transport() { return *port_; }
 
 private:
@@ -29,22 +30,22 @@ private:
 class RecordSink final : public TelegramSink {
 public:
     // `line`: the settings the line would have. Throws SetupError when the
-    // file cannot be created.
+    // file cannot be opened or its header not written.
     RecordSink(const std::string &path, const LineSettings &line);
-    // Ends the capture with its end record.
+    // Ends the capture with its end record (unless the file failed).
     ~RecordSink() override;
     RecordSink(const RecordSink &) = delete;
     RecordSink &operator=(const RecordSink &) = delete;
+    // Throws OutputError with the system's reason.
     void send(std::string_view bytes) override;
 
 private:
-    void write(const std::string &bytes);
     std::int64_t micros() const;
 
-    std::ofstream file_;
-    std::string path_;
+    std::unique_ptr<RecordFile> file_;
     CaptureEncoder encoder_;
     std::chrono::steady_clock::time_point start_;
+    bool failed_ = false;
 };
 
 } // namespace ptztools

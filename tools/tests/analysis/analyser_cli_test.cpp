@@ -234,7 +234,9 @@ TEST_F(Analyser, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
     const auto &c4 = camera(s, 4);
     EXPECT_EQ(c4["kinds"]["pan/tilt"], 4) << "the motion, two refreshes, the stop";
     EXPECT_EQ(c4["renewals"], 2);
-    EXPECT_GE(c4["renewal_ms"]["min"].get<double>(), 295);
+    // The host keeps the timer's beat: a refresh that came late on a busy
+    // machine is followed by one a little early.
+    EXPECT_GE(c4["renewal_ms"]["min"].get<double>(), 200);
     EXPECT_EQ(c4["runaways"], 0);
     EXPECT_EQ(s["line"]["settings"], "9600,8N1");
 }

@@ -98,17 +98,19 @@ private:
 
 } // namespace
 
-std::unique_ptr<ByteStream> openInputStream(asio::io_context &io, const std::string &path)
+std::unique_ptr<ByteStream> openInputStream(asio::io_context &io, const std::string &path,
+                                            const std::string &what)
 {
+    const std::string opening = what.empty() ? ": cannot open: " : ": cannot open " + what + ": ";
     if (path == "-") {
         UniqueFd fd(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0));
         if (fd.get() < 0)
-            throw PortError(std::string("standard input: cannot use it: ") + std::strerror(errno));
+            throw PortError("standard input" + opening + std::strerror(errno));
         return std::make_unique<FdInputStream>(io, std::move(fd), "standard input");
     }
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
-        throw PortError(path + ": cannot open: " + std::strerror(errno));
+        throw PortError(path + opening + std::strerror(errno));
     return std::make_unique<FdInputStream>(io, std::move(fd), path);
 }
 

@@ -151,19 +151,21 @@ std::wstring widened(const std::string &text)
 
 } // namespace
 
-std::unique_ptr<ByteStream> openInputStream(asio::io_context &io, const std::string &path)
+std::unique_ptr<ByteStream> openInputStream(asio::io_context &io, const std::string &path,
+                                            const std::string &what)
 {
+    const std::string opening = what.empty() ? ": cannot open: " : ": cannot open " + what + ": ";
     if (path == "-") {
         HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
         if (input == INVALID_HANDLE_VALUE || input == nullptr)
-            throw PortError("standard input: cannot use it: " + windowsErrorText(::GetLastError()));
+            throw PortError("standard input" + opening + windowsErrorText(::GetLastError()));
         return std::make_unique<ThreadInputStream>(io, input, false, "standard input");
     }
     HANDLE file =
         ::CreateFileW(widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        throw PortError(path + ": cannot open: " + windowsErrorText(::GetLastError()));
+        throw PortError(path + opening + windowsErrorText(::GetLastError()));
     return std::make_unique<ThreadInputStream>(io, file, true, path);
 }
 

@@ -5,8 +5,8 @@
 
 namespace ptztools {
 
-int runInteractive(const DriverApi &, const InteractiveOptions &,
-                   const std::vector<TelegramSink *> &)
+int runInteractive(asio::io_context &, const DriverApi &, const InteractiveOptions &,
+                   const std::vector<TelegramSink *> &, PortSink *)
 {
     throw SetupError("the interactive mode is not in the Windows build yet; give a SCRIPT (or "
                      "pipe one in), as in the README's first script");

@@ -1,0 +1,130 @@
+#include "script_mode.h"
+
+#include <iostream>
+#include <optional>
+
+#include "exit_policy.h"
+#include "exit_signals.h"
+#include "input_stream.h"
+#include "port_error.h"
+#include "refresh_timer.h"
+#include "script_session.h"
+#include "setup_error.h"
+
+namespace ptztools {
+namespace {
+
+std::string cameraWord(const std::vector<int> &cameras)
+{
+    return std::string(cameras.size() == 1 ? "camera " : "cameras ") + cameraList(cameras);
+}
+
+// What the way out did, for the report and standard error.
+void tell(const ExitPolicy &policy, HostReport &report, Output &out, int failedLines)
+{
+    const WayOut &way = *policy.wayOut();
+    const StopOutcome &stop = policy.outcome();
+    report.setLine(0);
+    std::string what = way.describe();
+    if (!policy.wereMoving().empty())
+        what += ": " + cameraWord(policy.wereMoving()) + " still moving";
+    if (!stop.mayBeMoving.empty())
+        report.note(what + "; the line failed: " + cameraWord(stop.mayBeMoving) +
+                    " may still be moving");
+    else if (!stop.stopped.empty())
+        report.note(what + "; " + cameraWord(stop.stopped) + " stopped");
+    else
+        report.note(what + "; no camera to stop");
+    if (failedLines > 0)
+        report.note(std::to_string(failedLines) + " script line" + (failedLines == 1 ? "" : "s") +
+                    " failed");
+
+    std::vector<std::string> failures;
+    if (way.kind != WayOut::Kind::Finished && way.kind != WayOut::Kind::Signal)
+        failures.push_back(way.message);
+    for (const auto &later : policy.laterFailures())
+        failures.push_back(later);
+    if (out.failure() && (failures.empty() || failures.front() != *out.failure()))
+        failures.push_back(*out.failure());
+    for (const auto &failure : failures)
+        std::cerr << "ptzhost: error: " << failure << '\n';
+    if (!stop.mayBeMoving.empty())
+        std::cerr << "ptzhost: error: the stops did not reach the line: "
+                  << cameraWord(stop.mayBeMoving) << " may still be moving\n";
+    else if (!failures.empty() && !stop.stopped.empty())
+        std::cerr << "ptzhost: " << cameraWord(stop.stopped) << " stopped before closing\n";
+}
+
+} // namespace
+
+int runScriptMode(asio::io_context &io, const ScriptMode &mode, HostReport &report, Output &out)
+{
+    std::unique_ptr<ByteStream> script;
+    try {
+        script = openInputStream(io, mode.script.empty() ? "-" : mode.script, "the script");
+    } catch (const PortError &e) {
+        throw SetupError(e.what());
+    }
+
+    MonotonicClock clock;
+    HostSession session(mode.driver, clock, mode.refresh, report);
+    for (TelegramSink *sink : mode.sinks)
+        session.addSink(*sink);
+    ExitPolicy policy(session);
+    if (mode.line != nullptr)
+        policy.addLine(mode.line->transport());
+
+    ScriptSession run(io, *script, session, report);
+    std::optional<ExitSignals> signals;
+    std::optional<RefreshTimer> refresh;
+    auto leave = [&](const WayOut &way) {
+        if (policy.leave(way))
+            io.stop();
+    };
+    policy.onLeaving([&] {
+        run.stop();
+        if (refresh)
+            refresh->stop();
+        if (mode.line != nullptr)
+            mode.line->transport().stop();
+        if (signals)
+            signals->stop();
+    });
+
+    out.onFailure([&](const std::string &message) {
+        asio::post(io, [&leave, message] { leave(WayOut::outputFailed(message)); });
+    });
+    refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });
+    if (mode.line != nullptr)
+        mode.line->transport().start(
+            {[](std::string_view) {}, // the camera says nothing a host needs
+             [&](const std::optional<std::string> &failure) {
+                 leave(WayOut::lineFailed(
+                     failure.value_or(mode.line->transport().name() + ": the line ended")));
+             }});
+    signals.emplace(io, [&](int number) { leave(WayOut::bySignal(number)); });
+    run.start(
+        [&](const ScriptSession::End &end) {
+            if (end.readFailure)
+                leave(WayOut::inputFailed(*end.readFailure));
+            else
+                leave(WayOut::finished("the end of the script"));
+        },
+        [&](const std::exception &e) { leave(WayOut::failure(e)); });
+    if (out.failed()) // already while setting up
+        leave(WayOut::outputFailed(*out.failure()));
+
+    while (!policy.left()) {
+        try {
+            io.run();
+        } catch (const std::exception &e) {
+            leave(WayOut::internalError(e.what()));
+        }
+        if (!policy.left()) // nothing left to wait for: cannot happen, but leave safely
+            leave(WayOut::internalError("the host had nothing left to wait for"));
+    }
+    tell(policy, report, out, run.failedLines());
+    return policy.exitStatus(run.failedLines() > 0);
+}
+
+} // namespace ptztools

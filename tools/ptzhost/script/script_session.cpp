@@ -1,0 +1,78 @@
+#include "script_session.h"
+
+#include "script_runner.h"
+
+namespace ptztools {
+
+ScriptSession::ScriptSession(asio::io_context &io, ByteStream &script, HostSession &session,
+                             HostReport &report)
+    : io_(io), script_(script), session_(session), report_(report), wait_(io)
+{
+}
+
+void ScriptSession::start(std::function<void(const End &)> ended,
+                          std::function<void(const std::exception &)> failed)
+{
+    ended_ = std::move(ended);
+    callFailed_ = std::move(failed);
+    script_.start({[this](std::string_view bytes) {
+                       pending_ += bytes;
+                       runLines();
+                   },
+                   [this](const std::optional<std::string> &failure) {
+                       inputEnded_ = true;
+                       readFailure_ = failure;
+                       runLines();
+                   }});
+}
+
+void ScriptSession::stop()
+{
+    stopped_ = true;
+    script_.stop();
+    wait_.cancel();
+}
+
+void ScriptSession::runLines()
+{
+    while (!stopped_ && !waiting_) {
+        std::string text;
+        const auto newline = pending_.find('\n');
+        if (newline != std::string::npos) {
+            text = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+        } else if (inputEnded_ && !pending_.empty() && !readFailure_) {
+            text = std::move(pending_); // a last line without its newline
+            pending_.clear();
+        } else {
+            break;
+        }
+        std::optional<std::chrono::milliseconds> wait;
+        try {
+            wait = runScriptLine(text, ++number_, session_, report_, failed_);
+        } catch (const std::exception &e) {
+            stop();
+            if (callFailed_)
+                callFailed_(e);
+            return;
+        }
+        if (wait) {
+            waiting_ = true;
+            wait_.expires_after(*wait);
+            wait_.async_wait([this](boost::system::error_code ec) {
+                if (ec || stopped_)
+                    return;
+                waiting_ = false;
+                runLines();
+            });
+        }
+    }
+    if (!stopped_ && !waiting_ && inputEnded_ && (pending_.empty() || readFailure_)) {
+        stopped_ = true;
+        report_.setLine(0);
+        if (ended_)
+            ended_({readFailure_});
+    }
+}
+
+} // namespace ptztools

@@ -1,0 +1,58 @@
+// The script mode on the event loop: lines are taken from the script as
+// they arrive (a file, or a pipe whose writer takes its time) and run one
+// after the other; a `wait` lets its time pass on a timer. Meanwhile the
+// loop goes on with everything else: the refresh timer, the signals, the
+// line. The script ends at its end of input, or with a read error, which
+// is a failure, not the end.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "asio.h"
+#include "host_report.h"
+#include "host_session.h"
+#include "transport.h"
+
+namespace ptztools {
+
+class ScriptSession {
+public:
+    struct End {
+        std::optional<std::string> readFailure; // the script could not be read to its end
+    };
+
+    ScriptSession(asio::io_context &io, ByteStream &script, HostSession &session,
+                  HostReport &report);
+
+    // Starts reading. `ended` is called on the loop once the last line ran
+    // or reading failed. A failure of the line or an output in a call
+    // (PortError, OutputError) is handed to `failed`; the script stops.
+    void start(std::function<void(const End &)> ended,
+               std::function<void(const std::exception &)> failed);
+    // No more lines are run.
+    void stop();
+
+    int failedLines() const { return failed_; }
+
+private:
+    void runLines();
+
+    asio::io_context &io_;
+    ByteStream &script_;
+    HostSession &session_;
+    HostReport &report_;
+    asio::steady_timer wait_;
+    std::string pending_; // read, not yet run
+    bool inputEnded_ = false;
+    std::optional<std::string> readFailure_;
+    bool waiting_ = false;
+    bool stopped_ = false;
+    int number_ = 0;
+    int failed_ = 0;
+    std::function<void(const End &)> ended_;
+    std::function<void(const std::exception &)> callFailed_;
+};
+
+} // namespace ptztools

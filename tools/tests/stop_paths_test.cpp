@@ -1,0 +1,294 @@
+// Every way out of ptzhost, end to end: the host drives a camera on a real
+// pseudo-terminal (or a TCP connection on loopback) that this test reads;
+// whatever ends the host, the stop telegrams arrive on the line, and then
+// the process ends with the documented status and a message naming what
+// failed.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "asio.h"
+#include "host_process.h"
+#include "pseudo_terminal.h"
+#include "telegram_decoder.h"
+
+namespace ptztools {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::HostProcess;
+
+const std::string host = PTZHOST;
+const std::string driver = DRIVER;
+const std::string kMotion = "camera 1\nmove 1201 0 0\nexec 19 5\n";
+const std::vector<std::string> kMoving{"01 pan right step 6, tilt stop", "01 focus far"};
+const std::vector<std::string> kStops{"01 pan/tilt stop", "01 zoom/focus stop"};
+
+class StopPaths : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A host that has ended already must not end the test with it.
+        ::signal(SIGPIPE, SIG_IGN);
+        std::string pattern = (fs::temp_directory_path() / "ptz_stop_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        camera_ = std::make_unique<PseudoTerminal>(io_, parseLineSettings("9600,8N1"));
+        camera_->start({[this](std::string_view b) { line_ += b; }, [](const auto &) {}});
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string read(const std::string &name) const
+    {
+        std::ifstream in(path(name));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    void pump() { io_.run_for(20ms); }
+
+    // "01 pan/tilt stop" for every telegram heard on the line.
+    std::vector<std::string> heard() const
+    {
+        TelegramDecoder decoder;
+        std::vector<std::string> out;
+        auto items = decoder.feed(line_);
+        for (const auto &item : items)
+            if (const auto *t = std::get_if<Telegram>(&item))
+                out.push_back(t->address + " " + t->meaning);
+        return out;
+    }
+    bool eventually(const std::function<bool()> &condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            pump();
+        }
+        return true;
+    }
+    bool heardAll(const std::vector<std::string> &wanted) const
+    {
+        const auto got = heard();
+        return got.size() >= wanted.size() && std::equal(wanted.begin(), wanted.end(), got.begin());
+    }
+    bool endsWith(const std::vector<std::string> &tail) const
+    {
+        const auto got = heard();
+        return got.size() >= tail.size() &&
+               std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()));
+    }
+
+    std::unique_ptr<HostProcess> start(std::vector<std::string> args, const std::string &out = "")
+    {
+        args.insert(args.begin(), host);
+        args.push_back(driver);
+        return std::make_unique<HostProcess>(args, out.empty() ? path("stdout") : out,
+                                             path("stderr"));
+    }
+
+    asio::io_context io_;
+    std::unique_ptr<PseudoTerminal> camera_;
+    std::string line_;
+    fs::path dir_;
+};
+
+struct WayOutCase {
+    const char *name;
+    std::vector<std::string> args; // besides --port
+    int status;
+    std::string message; // in standard error, or standard output for a clean end
+    std::vector<std::string> stops;
+};
+
+TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
+{
+    const std::vector<WayOutCase> cases{
+        {"end of script",
+         {},
+         0,
+         "the end of the script: camera 1 still moving; camera 1 stopped",
+         kStops},
+        {"SIGINT", {}, 130, "", kStops},
+        {"SIGTERM", {}, 143, "", kStops},
+        {"SIGHUP", {}, 129, "", kStops},
+        {"SIGQUIT", {}, 131, "", kStops},
+        {"standard output whose reader went away",
+         {"--refresh-ms", "200"},
+         2,
+         "ptzhost: error: standard output: cannot write: Broken pipe",
+         kStops},
+        {"--json whose reader went away",
+         {"--json", "--refresh-ms", "200"},
+         2,
+         "ptzhost: error: standard output: cannot write: Broken pipe",
+         kStops},
+        {"--record whose reader went away",
+         {"--refresh-ms", "200", "--record", "@fifo"},
+         2,
+         "cannot write the record file: Broken pipe",
+         kStops},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        line_.clear();
+        const std::string name = c.name;
+        std::vector<std::string> args{"--port", camera_->terminalPath()};
+        std::string out;
+        int reader = -1; // of a FIFO the host writes
+        for (std::string arg : c.args) {
+            if (arg == "@fifo" || (name.find("output") != std::string::npos && out.empty()) ||
+                (name.find("--json") != std::string::npos && out.empty())) {
+                const std::string fifo = path("fifo");
+                fs::remove(fifo);
+                ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                if (arg == "@fifo")
+                    arg = fifo;
+                else
+                    out = fifo;
+            }
+            args.push_back(arg);
+        }
+        auto h = start(args, out);
+        ASSERT_TRUE(h->started());
+        h->write(kMotion);
+        ASSERT_TRUE(eventually([&] { return heardAll(kMoving); }))
+            << read("stderr") << read("stdout");
+        if (reader >= 0) {
+            ::close(reader); // the reader goes away
+            reader = -1;
+        }
+        if (name == "end of script")
+            h->closeInput();
+        else if (name.rfind("SIG", 0) == 0)
+            h->signal(name == "SIGINT"    ? SIGINT
+                      : name == "SIGTERM" ? SIGTERM
+                      : name == "SIGHUP"  ? SIGHUP
+                                          : SIGQUIT);
+        auto status = h->wait([&] { pump(); });
+        ASSERT_TRUE(status.has_value()) << "the host did not end";
+        EXPECT_EQ(*status, c.status) << read("stderr");
+        pump();
+        EXPECT_TRUE(endsWith(c.stops)) << ::testing::PrintToString(heard());
+        if (!c.message.empty()) {
+            const std::string said = read("stderr") + (out.empty() ? read("stdout") : "");
+            EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        }
+    }
+}
+
+TEST_F(StopPaths, TheRefreshGoesOnWhileTheScriptWaitsForItsNextLine)
+{
+    auto h = start({"--refresh-ms", "200", "--port", camera_->terminalPath()});
+    h->write("camera 1\nmove 1201 0 0\n");
+    // The move and three refreshes, while no next line comes.
+    const std::vector<std::string> renewed(4, "01 pan right step 6, tilt stop");
+    EXPECT_TRUE(eventually([&] { return heardAll(renewed); })) << read("stdout");
+    h->write("move 0 0 0\n");
+    h->closeInput();
+    EXPECT_EQ(h->wait([&] { pump(); }), 0) << read("stderr");
+    EXPECT_TRUE(endsWith({"01 pan/tilt stop"}));
+}
+
+struct BadScriptCase {
+    std::string script;
+    std::string message;
+};
+
+TEST_F(StopPaths, AScriptThatCannotBeReadIsAFailureNotAnEmptyScript)
+{
+    const std::vector<BadScriptCase> cases{
+        {dir_.string(), dir_.string() + ": cannot read: Is a directory"},
+        {path("missing.ptz"), path("missing.ptz") + ": cannot open the script: No such file"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{host, driver, c.script};
+        HostProcess run(args, path("stdout"), path("stderr"));
+        EXPECT_EQ(run.wait(nullptr), 2);
+        EXPECT_NE(read("stderr").find("ptzhost: error: " + c.message), std::string::npos)
+            << read("stderr");
+    }
+}
+
+TEST_F(StopPaths, ARecordThatCannotBeWrittenIsRefusedAtOnceNotWaitedFor)
+{
+    const std::string fifo = path("nobody.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<BadScriptCase> cases{
+        {fifo, fifo + ": cannot open the record file: a FIFO that no program reads (start its "
+                      "reader first)"},
+        {"/dev/full", "/dev/full: cannot write the record file: No space left on device"},
+    };
+    for (const auto &c : cases) {
+        auto h = start({"--record", c.script, "--port", camera_->terminalPath()});
+        h->write(kMotion);
+        h->closeInput();
+        EXPECT_EQ(h->wait([&] { pump(); }), 2);
+        EXPECT_NE(read("stderr").find("ptzhost: error: " + c.message), std::string::npos)
+            << read("stderr");
+        EXPECT_TRUE(heard().empty()) << "nothing ran";
+    }
+}
+
+// A serial device server's raw TCP port on loopback, played by the test.
+TEST_F(StopPaths, OverTcpTheStopsArriveAndALostConnectionEndsTheHost)
+{
+    for (bool serverCloses : {false, true}) {
+        SCOPED_TRACE(serverCloses ? "the server closes" : "end of script");
+        asio::ip::tcp::acceptor acceptor(io_, {asio::ip::make_address("127.0.0.1"), 0});
+        asio::ip::tcp::socket connection(io_);
+        std::array<char, 512> buffer{};
+        line_.clear();
+        std::function<void()> readMore = [&] {
+            connection.async_read_some(asio::buffer(buffer),
+                                       [&](boost::system::error_code ec, std::size_t n) {
+                                           if (ec)
+                                               return;
+                                           line_.append(buffer.data(), n);
+                                           readMore();
+                                       });
+        };
+        acceptor.async_accept(connection, [&](boost::system::error_code ec) {
+            if (!ec)
+                readMore();
+        });
+        const std::string port =
+            "tcp:127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
+        auto h = start({"--port", port});
+        h->write(kMotion);
+        ASSERT_TRUE(eventually([&] { return heardAll(kMoving); })) << read("stderr");
+        if (serverCloses)
+            connection.close();
+        else
+            h->closeInput();
+        auto status = h->wait([&] { pump(); });
+        pump();
+        if (serverCloses) {
+            EXPECT_EQ(status, 2);
+            EXPECT_NE(read("stderr").find("ptzhost: error: " + port +
+                                          ": the connection was closed by the other end"),
+                      std::string::npos)
+                << read("stderr");
+        } else {
+            EXPECT_EQ(status, 0) << read("stderr");
+            EXPECT_TRUE(endsWith(kStops)) << ::testing::PrintToString(heard());
+        }
+        boost::system::error_code ignored;
+        connection.close(ignored);
+    }
+}
+
+} // namespace
+} // namespace ptztools
