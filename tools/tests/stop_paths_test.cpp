@@ -180,8 +180,8 @@ TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
         auto status = h->wait([&] { pump(); });
         ASSERT_TRUE(status.has_value()) << "the host did not end";
         EXPECT_EQ(*status, c.status) << read("stderr");
-        pump();
-        EXPECT_TRUE(endsWith(c.stops)) << ::testing::PrintToString(heard());
+        EXPECT_TRUE(eventually([&] { return endsWith(c.stops); }))
+            << ::testing::PrintToString(heard());
         if (!c.message.empty()) {
             const std::string said = read("stderr") + (out.empty() ? read("stdout") : "");
             EXPECT_NE(said.find(c.message), std::string::npos) << said;
@@ -199,7 +199,8 @@ TEST_F(StopPaths, TheRefreshGoesOnWhileTheScriptWaitsForItsNextLine)
     h->write("move 0 0 0\n");
     h->closeInput();
     EXPECT_EQ(h->wait([&] { pump(); }), 0) << read("stderr");
-    EXPECT_TRUE(endsWith({"01 pan/tilt stop"}));
+    EXPECT_TRUE(eventually([&] { return endsWith({"01 pan/tilt stop"}); }))
+        << ::testing::PrintToString(heard());
 }
 
 struct BadScriptCase {
@@ -283,7 +284,8 @@ TEST_F(StopPaths, OverTcpTheStopsArriveAndALostConnectionEndsTheHost)
                 << read("stderr");
         } else {
             EXPECT_EQ(status, 0) << read("stderr");
-            EXPECT_TRUE(endsWith(kStops)) << ::testing::PrintToString(heard());
+            EXPECT_TRUE(eventually([&] { return endsWith(kStops); }))
+                << ::testing::PrintToString(heard());
         }
         boost::system::error_code ignored;
         connection.close(ignored);

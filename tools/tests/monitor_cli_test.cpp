@@ -1,0 +1,164 @@
+// ptzmon as a user runs it: every signal that ends it removes its --link
+// and prints the summary; --link replaces nothing and removes only its own
+// link; the virtual camera on a TCP port, on loopback unless told; a lost
+// connection to a line is a failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "asio.h"
+#include "host_process.h"
+
+namespace ptztools {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::HostProcess;
+
+const std::string host = PTZHOST;
+const std::string monitor = PTZMON;
+const std::string driver = DRIVER;
+
+class MonitorCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::signal(SIGPIPE, SIG_IGN);
+        std::string pattern = (fs::temp_directory_path() / "ptz_mon_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string read(const std::string &name) const
+    {
+        std::ifstream in(path(name));
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static bool eventually(const std::function<bool()> &condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    std::unique_ptr<HostProcess> start(const std::vector<std::string> &args,
+                                       const std::string &out = "stdout")
+    {
+        std::vector<std::string> argv{monitor};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<HostProcess>(argv, path(out), path("stderr"));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(MonitorCli, EverySignalThatEndsItRemovesTheLinkAndPrintsTheSummary)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const std::string link = path("camera");
+        auto m = start({"--virtual", "--link", link});
+        ASSERT_TRUE(eventually([&] { return fs::is_symlink(link); })) << read("stderr");
+        m->signal(signal);
+        EXPECT_EQ(m->wait(nullptr), 128 + signal) << read("stderr");
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_NE(read("stdout").find("summary:"), std::string::npos) << read("stdout");
+    }
+}
+
+TEST_F(MonitorCli, TheLinkReplacesNothingAndOnlyItsOwnLinkIsRemoved)
+{
+    const std::string taken = path("taken");
+    std::ofstream(taken) << "keep";
+    auto refused = start({"--virtual", "--link", taken});
+    EXPECT_EQ(refused->wait(nullptr), 2);
+    EXPECT_NE(read("stderr").find(taken + ": already exists"), std::string::npos) << read("stderr");
+    EXPECT_EQ(read("taken"), "keep");
+
+    // While it runs, someone puts another link in its place: that one stays.
+    const std::string link = path("camera");
+    auto m = start({"--virtual", "--link", link});
+    ASSERT_TRUE(eventually([&] { return fs::is_symlink(link); })) << read("stderr");
+    fs::remove(link);
+    fs::create_symlink("/dev/null", link);
+    m->signal(SIGTERM);
+    EXPECT_EQ(m->wait(nullptr), 143);
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+}
+
+TEST_F(MonitorCli, TheVirtualCameraServesATcpPortOnLoopback)
+{
+    auto m = start({"--json", "--virtual", "--listen", "tcp:127.0.0.1:0"}, "camera.json");
+    std::string where;
+    ASSERT_TRUE(eventually([&] {
+        std::istringstream lines(read("camera.json"));
+        std::string line;
+        if (!std::getline(lines, line))
+            return false;
+        where = nlohmann::json::parse(line).value("path", "");
+        return !where.empty();
+    })) << read("stderr");
+    ASSERT_EQ(where.rfind("tcp:127.0.0.1:", 0), 0u) << where;
+    HostProcess h({host, "--port", where, driver}, path("host.out"), path("host.err"));
+    h.write("camera 5\nevent OK\n");
+    h.closeInput();
+    EXPECT_EQ(h.wait(nullptr), 0) << read("host.err");
+    EXPECT_TRUE(eventually([&] {
+        return read("camera.json").find("disconnected") != std::string::npos;
+    })) << read("camera.json");
+    m->signal(SIGTERM);
+    EXPECT_EQ(m->wait(nullptr), 143);
+    const std::string heard = read("camera.json");
+    for (const char *expected : {"\"address\":\"05\"", "\"meaning\":\"menu key OK\"", "connected"})
+        EXPECT_NE(heard.find(expected), std::string::npos) << expected << "\n" << heard;
+}
+
+TEST_F(MonitorCli, AnAddressOtherMachinesReachNeedsItsFlag)
+{
+    auto refused = start({"--virtual", "--listen", "tcp:0.0.0.0:0"});
+    EXPECT_EQ(refused->wait(nullptr), 2);
+    EXPECT_NE(read("stderr").find("tcp:0.0.0.0:0: not a loopback address; a virtual camera "
+                                  "reachable from other machines needs --allow-remote"),
+              std::string::npos)
+        << read("stderr");
+
+    auto allowed = start({"--virtual", "--listen", "tcp:0.0.0.0:0", "--allow-remote"});
+    ASSERT_TRUE(eventually([&] {
+        return read("stdout").find("virtual camera on tcp:0.0.0.0:") != std::string::npos;
+    })) << read("stderr");
+    allowed->signal(SIGTERM);
+    EXPECT_EQ(allowed->wait(nullptr), 143);
+}
+
+TEST_F(MonitorCli, ALostConnectionToTheLineIsAFailure)
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const std::string port = "tcp:127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
+    auto m = start({"--port", port});
+    asio::ip::tcp::socket connection(io);
+    acceptor.accept(connection); // the monitor connected
+    connection.close();          // and the server goes away
+    EXPECT_EQ(m->wait(nullptr), 2);
+    EXPECT_NE(read("stderr").find("ptzmon: error: " + port +
+                                  ": the connection was closed by the other end"),
+              std::string::npos)
+        << read("stderr");
+}
+
+} // namespace
+} // namespace ptztools
