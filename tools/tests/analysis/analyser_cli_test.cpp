@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,54 @@ TEST_F(Analyser, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
     EXPECT_GE(c4["renewal_ms"]["min"].get<double>(), 200);
     EXPECT_EQ(c4["runaways"], 0);
     EXPECT_EQ(s["line"]["settings"], "9600,8N1");
+}
+
+// The scan on a real terminal: a pseudo-terminal takes any baud rate but no
+// parity, so the settings with parity are refused and those without all
+// hear the telegrams written into it.
+TEST_F(Analyser, TheBaudScanTriesEverySettingOnARealTerminal)
+{
+    // Non-blocking: a full terminal (nobody reading between settings) must
+    // not hold the writer up.
+    const int controller = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(controller, 0);
+    ASSERT_EQ(::grantpt(controller), 0);
+    ASSERT_EQ(::unlockpt(controller), 0);
+    const std::string terminal = ::ptsname(controller);
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        const std::string telegram = menuKey("05", 'A');
+        while (!done) {
+            [[maybe_unused]] const auto written =
+                ::write(controller, telegram.data(), telegram.size());
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const std::string out = run(monitor + " --baud-scan --dwell-ms 300 --json --port " + terminal);
+    done = true;
+    host.join();
+    ::close(controller);
+
+    std::istringstream lines(out);
+    std::vector<nlohmann::json> settings;
+    nlohmann::json last;
+    for (std::string line; std::getline(lines, line);) {
+        last = nlohmann::json::parse(line);
+        if (last.value("event", "") == "baud_scan")
+            settings.push_back(last);
+    }
+    ASSERT_EQ(settings.size(), 15u) << out;
+    for (const auto &r : settings) {
+        const std::string line = r["line"];
+        if (line.find("8N1") != std::string::npos) {
+            EXPECT_TRUE(r["clean"].get<bool>()) << r.dump();
+            EXPECT_GT(r["telegrams"].get<int>(), 0) << r.dump();
+        } else {
+            EXPECT_FALSE(r["error"].is_null()) << "a pty takes no parity: " << r.dump();
+        }
+    }
+    const std::string best = last["baud_scan"]["best"];
+    EXPECT_NE(best.find(",8N1"), std::string::npos) << last.dump();
 }
 
 } // namespace
