@@ -86,6 +86,25 @@ Typed type(KeyController &keys, const std::string &sequence)
     return typed;
 }
 
+// With releases reported: "^Right" lets go of Right; every other word is a
+// press (one pressed again before its release is held, as the Windows
+// console repeats a held key).
+Typed typeWithReleases(KeyController &keys, const std::string &sequence)
+{
+    Typed typed;
+    std::istringstream words(sequence);
+    std::chrono::milliseconds now{0};
+    for (std::string word; words >> word;) {
+        now += 30ms;
+        const bool release = word.size() > 1 && word.front() == '^';
+        KeyController::Outcome out =
+            release ? keys.release(key(word.substr(1))) : keys.press(key(word), now);
+        for (const KeyAction &a : out.actions)
+            typed.actions.push_back(text(a));
+    }
+    return typed;
+}
+
 struct KeysCase {
     const char *name;
     std::string keys;
@@ -231,6 +250,43 @@ TEST(InteractiveKeys, SpeedKeysGoThroughAllSixteenStepsOfTheDriver)
     EXPECT_EQ(keys.speedStep(), 15);
     EXPECT_EQ(type(keys, "+").lastMessage, "already at the fastest step");
     EXPECT_EQ(keys.speedStep(), 15);
+}
+
+TEST(InteractiveKeys, WhereReleasesAreReportedHoldingMovesAndLettingGoStops)
+{
+    const std::vector<KeysCase> cases{
+        {"held, the key moves; let go, it stops", "Right ^Right", {"move 1201 0 0", "move 0 0 0"}},
+        {"a held key repeating is one press", "Up Up Up Up ^Up", {"move 0 1201 0", "move 0 0 0"}},
+        {"two keys held make a diagonal, each let go stops its axis",
+         "Right Up ^Right ^Up",
+         {"move 1201 0 0", "move 1201 1201 0", "move 0 1201 0", "move 0 0 0"}},
+        {"the other arrow turns the axis round; letting go of the first changes nothing",
+         "Left Right ^Left ^Right",
+         {"move -1201 0 0", "move 1201 0 0", "move 0 0 0"}},
+        {"zoom and focus keys too",
+         "z ^z PgDn PgDn ^PgDn f ^f n ^n",
+         {"move 0 0 1201", "move 0 0 0", "move 0 0 -1201", "move 0 0 0", "focus 1201", "focus 0",
+          "focus -1201", "focus 0"}},
+        {"a held m opens the menu once; arrows there send menu keys, their release nothing",
+         "m m m ^m Up ^Up m ^m Right ^Right",
+         {"menu OPEN_CLOSE_MENU", "menu NORTH", "menu OPEN_CLOSE_MENU", "move 1201 0 0",
+          "move 0 0 0"}},
+        {"the menu stops a held key's motion; its release then sends nothing",
+         "Right m ^Right ^m",
+         {"move 1201 0 0", "move 0 0 0", "menu OPEN_CLOSE_MENU"}},
+        {"space stops all while keys are held",
+         "Right z Space ^Right ^z",
+         {"move 1201 0 0", "move 1201 0 1201", "move 0 0 0", "focus 0"}},
+    };
+    for (const auto &c : cases) {
+        KeyController keys{KeyController::ReleasesReported{}};
+        EXPECT_EQ(typeWithReleases(keys, c.keys).actions, c.actions) << c.name;
+        EXPECT_EQ(keys.motion(), MotionState{}) << c.name;
+    }
+    // Without releases reported, a release changes nothing.
+    KeyController terminal(kWindow);
+    EXPECT_EQ(typeWithReleases(terminal, "Right ^Right").actions,
+              (std::vector<std::string>{"move 1201 0 0"}));
 }
 
 } // namespace

@@ -16,6 +16,12 @@ bool isChar(Key key, char ch) { return key.kind == Kind::Char && key.ch == ch; }
 
 bool KeyController::repeated(Key key, std::chrono::milliseconds now)
 {
+    if (releases_) {
+        const bool down = std::find(down_.begin(), down_.end(), key) != down_.end();
+        if (!down)
+            down_.push_back(key);
+        return down;
+    }
     bool same = havePrevious_ && previous_ == key && now - previousTime_ < repeatWindow_;
     havePrevious_ = true;
     previous_ = key;
@@ -39,16 +45,57 @@ void KeyController::stopAll(Outcome &out)
     motion_ = {};
 }
 
+// A second press stops, where no release is reported; where releases are,
+// the press only starts and the release stops.
 void KeyController::toggleAxis(int &axis, int direction, Outcome &out)
 {
-    axis = axis == direction ? 0 : direction;
+    axis = axis == direction && !releases_ ? 0 : direction;
     out.actions.emplace_back(moveAction());
 }
 
 void KeyController::toggleFocus(int direction, Outcome &out)
 {
-    motion_.focus = motion_.focus == direction ? 0 : direction;
+    motion_.focus = motion_.focus == direction && !releases_ ? 0 : direction;
     out.actions.emplace_back(FocusAction{motion_.focus * speed()});
+}
+
+// A released key stops what it started, not what another key turned round.
+void KeyController::stopAxis(int &axis, int direction, Outcome &out)
+{
+    if (axis != direction)
+        return;
+    axis = 0;
+    out.actions.emplace_back(moveAction());
+}
+
+KeyController::Outcome KeyController::release(Key key)
+{
+    Outcome out;
+    down_.erase(std::remove(down_.begin(), down_.end(), key), down_.end());
+    if (!releases_ || menuMode_)
+        return out;
+    switch (key.kind) {
+    case Kind::Left:
+    case Kind::Right:
+        stopAxis(motion_.pan, key.kind == Kind::Right ? 1 : -1, out);
+        return out;
+    case Kind::Up:
+    case Kind::Down:
+        stopAxis(motion_.tilt, key.kind == Kind::Up ? 1 : -1, out);
+        return out;
+    default:
+        break;
+    }
+    if (key.kind == Kind::PageUp || isChar(key, 'z'))
+        stopAxis(motion_.zoom, 1, out);
+    else if (key.kind == Kind::PageDown || isChar(key, 'x'))
+        stopAxis(motion_.zoom, -1, out);
+    else if ((isChar(key, 'f') && motion_.focus == 1) ||
+             (isChar(key, 'n') && motion_.focus == -1)) {
+        motion_.focus = 0;
+        out.actions.emplace_back(FocusAction{});
+    }
+    return out;
 }
 
 // The camera's menu takes the arrows; nothing goes on moving underneath it.

@@ -65,11 +65,20 @@ public:
     // that stops; zero counts every press.
     explicit KeyController(std::chrono::milliseconds repeatWindow) : repeatWindow_(repeatWindow) {}
 
+    // For an input that reports key releases (the Windows console): a key
+    // pressed again before its release is being held, whatever the time
+    // between; a motion key (arrow, zoom, focus) moves while it is held and
+    // its release() stops what it started, as a joystick does.
+    struct ReleasesReported {};
+    explicit KeyController(ReleasesReported) : repeatWindow_(0), releases_(true) {}
+
     struct Outcome {
         std::vector<KeyAction> actions;
         std::string message; // for the status line; empty when nothing to say
     };
     Outcome press(Key key, std::chrono::milliseconds now);
+    // The key let go (only with ReleasesReported).
+    Outcome release(Key key);
 
     // For another input source beside the keys (a joystick): the menu
     // opened or closed as by m, but without m's repeat window; the camera
@@ -94,6 +103,7 @@ private:
     void stopAll(Outcome &out);
     void toggleAxis(int &axis, int direction, Outcome &out);
     void toggleFocus(int direction, Outcome &out);
+    void stopAxis(int &axis, int direction, Outcome &out);
     void enterMenu(const char *event, Outcome &out);
     void changeSpeed(int by, Outcome &out);
     Outcome entryKey(Key key);
@@ -107,6 +117,8 @@ private:
     bool havePrevious_ = false;
     Key previous_;
     std::chrono::milliseconds previousTime_{0};
+    bool releases_ = false;
+    std::vector<Key> down_; // with releases_: the keys pressed and not yet let go
 };
 
 } // namespace ptztools

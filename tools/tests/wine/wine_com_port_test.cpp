@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -338,6 +339,60 @@ TEST_F(WineTools, MonitorIsAVirtualCameraOnAComPort)
     for (const char *expected :
          {"virtual camera", "COM10", "pan right step 6, tilt stop", "cam 01: motion not renewed"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out << camera.err();
+}
+
+// A command line for sh, each word quoted.
+std::string shellLine(const std::vector<std::string> &words)
+{
+    std::string line;
+    for (const auto &word : words) {
+        std::string quoted = "'";
+        for (char c : word)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += (line.empty() ? "" : " ") + quoted + "'";
+    }
+    return line;
+}
+
+// ptzhost.exe --interactive in a console: Wine's console on a terminal that
+// tmux holds, which types the keys. Wine turns each key typed into a key's
+// press and its release, so an arrow moves and stops again at once.
+TEST_F(WineTools, InteractiveModeInAConsoleMovesOnAKeyAndStopsOnItsRelease)
+{
+    WineComPort port(11);
+    const std::string socket = "ptz-wine-" + std::to_string(::getpid());
+    const fs::path status = scratch_ / "status";
+    const std::string host =
+        shellLine({"env", "-u", "DISPLAY", WINE, PTZHOST_EXE, "--port", port.name(), kDriver}) +
+        "; echo $? >" + shellLine({status.string()});
+    const auto tmux = [&](const std::string &arguments) {
+        return std::system(("tmux -L " + socket + " " + arguments + " >/dev/null 2>&1").c_str());
+    };
+    const auto screen = [&] {
+        const std::string file = (scratch_ / "screen").string();
+        std::system(("tmux -L " + socket + " capture-pane -p >" + file + " 2>/dev/null").c_str());
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_EQ(tmux("new-session -d -x 100 -y 30 " + shellLine({host})), 0) << "tmux";
+    std::string shown;
+    for (int i = 0; i < 600 && shown.find("last telegrams:") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        shown = screen();
+    }
+    EXPECT_NE(shown.find("hold: move, let go: stop"), std::string::npos) << shown;
+    tmux("send-keys Right");
+    EXPECT_TRUE(port.waitFor(kPanRight6 + kPanTiltStop)) << port.arrived() << screen();
+    tmux("send-keys q");
+    for (int i = 0; i < 600 && !fs::exists(status); ++i)
+        std::this_thread::sleep_for(100ms);
+    std::ifstream exit(status);
+    int code = -1;
+    exit >> code;
+    EXPECT_EQ(code, 0) << screen();
+    tmux("kill-server");
 }
 
 } // namespace

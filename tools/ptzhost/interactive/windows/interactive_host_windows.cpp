@@ -1,15 +1,302 @@
-// The interactive mode is not in the Windows build yet: script mode,
-// describe and ports are.
+// ptzhost --interactive in a Windows console. The console's input events say
+// when a key goes down and when it comes up, so the key controller runs with
+// releases reported: holding a motion key moves, letting it go stops. The
+// console's input handle is waited on by the loop, beside the refresh timer,
+// the line and the console's control events (Ctrl-C, Ctrl-Break, the window
+// closing: exit_signals_windows.cpp); every way out leaves through the one
+// exit policy, as on POSIX (interactive_host.cpp).
+#include "console_keys.h"
+#include "exit_policy.h"
+#include "exit_signals.h"
 #include "interactive_host.h"
+#include "interactive_keys.h"
+#include "interactive_log.h"
+#include "interactive_screen.h"
+#include "output.h"
+#include "refresh_timer.h"
 #include "setup_error.h"
 
-namespace ptztools {
+#include <windows.h>
 
-int runInteractive(asio::io_context &, const DriverApi &, const InteractiveOptions &,
-                   const std::vector<TelegramSink *> &, PortSink *)
+#include <algorithm>
+#include <iostream>
+#include <optional>
+
+namespace ptztools {
+namespace {
+
+constexpr std::size_t kLogLines = 500;
+
+std::string firstModel(const DriverApi &driver)
 {
-    throw SetupError("the interactive mode is not in the Windows build yet; give a SCRIPT (or "
-                     "pipe one in), as in the README's first script");
+    const char *const *list = driver.getModelList(nullptr);
+    return list != nullptr && list[0] != nullptr ? list[0] : "(no model)";
+}
+
+std::string resultText(const std::optional<int32_t> &result)
+{
+    if (!result)
+        return "no result";
+    return "result " + std::to_string(*result) + (*result == 0 ? " (accepted)" : " (refused)");
+}
+
+// The console's key events on the loop: woken when the input handle is
+// signalled, then every waiting record read. Ctrl-C stays a control event
+// (processed input), which ExitSignals takes.
+class ConsoleKeys {
+public:
+    explicit ConsoleKeys(asio::io_context &io)
+        : handle_(::GetStdHandle(STD_INPUT_HANDLE)), waiter_(io)
+    {
+        if (!::GetConsoleMode(handle_, &previous_))
+            throw SetupError("--interactive needs a console window on standard input");
+        ::SetConsoleMode(handle_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT);
+        ::FlushConsoleInputBuffer(handle_);
+        HANDLE own = nullptr;
+        if (!::DuplicateHandle(::GetCurrentProcess(), handle_, ::GetCurrentProcess(), &own, 0,
+                               FALSE, DUPLICATE_SAME_ACCESS))
+            throw SetupError("--interactive: cannot wait for the console's keys");
+        waiter_.assign(own);
+    }
+    ~ConsoleKeys() { ::SetConsoleMode(handle_, previous_); }
+    ConsoleKeys(const ConsoleKeys &) = delete;
+    ConsoleKeys &operator=(const ConsoleKeys &) = delete;
+
+    // `key` for each key going down (true) or up (false); `lost` once when
+    // the console can no longer be read.
+    void start(std::function<void(Key, bool down)> key, std::function<void()> lost)
+    {
+        key_ = std::move(key);
+        lost_ = std::move(lost);
+        wait();
+    }
+    void stop()
+    {
+        key_ = nullptr;
+        boost::system::error_code ignored;
+        waiter_.cancel(ignored);
+    }
+
+private:
+    void wait()
+    {
+        waiter_.async_wait([this](boost::system::error_code ec) {
+            if (!key_ || ec == asio::error::operation_aborted)
+                return;
+            if (ec || !readAll())
+                return lose();
+            if (key_)
+                wait();
+        });
+    }
+
+    bool readAll()
+    {
+        DWORD waiting = 0;
+        if (!::GetNumberOfConsoleInputEvents(handle_, &waiting))
+            return false;
+        std::vector<INPUT_RECORD> records(std::max<DWORD>(waiting, 1));
+        DWORD read = 0;
+        if (waiting > 0 && !::ReadConsoleInputW(handle_, records.data(), waiting, &read))
+            return false;
+        for (DWORD i = 0; i < read && key_; ++i) {
+            if (records[i].EventType != KEY_EVENT)
+                continue; // a resized window is drawn anew after every wake-up anyway
+            const KEY_EVENT_RECORD &k = records[i].Event.KeyEvent;
+            if (auto key = consoleKey(k.wVirtualKeyCode, k.uChar.UnicodeChar))
+                key_(*key, k.bKeyDown != FALSE);
+        }
+        return true;
+    }
+
+    void lose()
+    {
+        auto lost = std::move(lost_);
+        key_ = nullptr;
+        if (lost)
+            lost();
+    }
+
+    HANDLE handle_;
+    DWORD previous_ = 0;
+    asio::windows::object_handle waiter_;
+    std::function<void(Key, bool)> key_;
+    std::function<void()> lost_;
+};
+
+class InteractiveLoop {
+public:
+    InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
+                    HostSession &session, ActivityLog &log, Terminal &terminal)
+        : driver_(driver), options_(options), session_(session), log_(log), terminal_(terminal),
+          keys_(KeyController::ReleasesReported{}), start_(std::chrono::steady_clock::now())
+    {
+    }
+
+    // A key down or up: its actions. Throws what the session throws for a
+    // failed line or output.
+    void key(Key key, bool down)
+    {
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start_);
+        KeyController::Outcome outcome = down ? keys_.press(key, now) : keys_.release(key);
+        status_ = outcome.message.empty() ? status_ : outcome.message;
+        for (const KeyAction &action : outcome.actions) {
+            try {
+                act(action);
+            } catch (const SessionError &e) {
+                status_ = e.what();
+            }
+        }
+    }
+    void draw()
+    {
+        auto camera = session_.selectedCamera();
+        terminal_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none",
+                        options_.line, session_.refreshInterval(), keys_, log_, status_});
+    }
+    bool quit() const { return quit_; }
+    void setStatus(std::string status) { status_ = std::move(status); }
+
+private:
+    void act(const KeyAction &action)
+    {
+        if (const auto *move = std::get_if<MoveAction>(&action)) {
+            session_.move(move->pan, move->tilt, move->zoom);
+        } else if (const auto *focus = std::get_if<FocusAction>(&action)) {
+            session_.execute(19, focus->value);
+        } else if (const auto *menu = std::get_if<MenuAction>(&action)) {
+            session_.event(menu->event, "press");
+        } else if (const auto *preset = std::get_if<PresetAction>(&action)) {
+            session_.execute(102, preset->number);
+            status_ = "go to preset " + std::to_string(preset->number) + ": " +
+                      resultText(log_.lastResult());
+        } else if (const auto *camera = std::get_if<CameraAction>(&action)) {
+            session_.selectCamera(camera->address);
+            status_ = "camera " + std::to_string(camera->address) + " selected";
+        } else {
+            quit_ = true;
+        }
+    }
+
+    const DriverApi &driver_;
+    const InteractiveOptions &options_;
+    HostSession &session_;
+    ActivityLog &log_;
+    Terminal &terminal_;
+    KeyController keys_;
+    std::chrono::steady_clock::time_point start_;
+    std::string status_;
+    bool quit_ = false;
+};
+
+} // namespace
+
+int runInteractive(asio::io_context &io, const DriverApi &driver, const InteractiveOptions &options,
+                   const std::vector<TelegramSink *> &sinks, PortSink *line)
+{
+    MonotonicClock clock;
+    ActivityLog log(kLogLines);
+    HostSession session(driver, clock, options.refresh, log);
+    for (TelegramSink *sink : sinks)
+        session.addSink(*sink);
+    ExitPolicy policy(session);
+    if (line != nullptr)
+        policy.addLine(line->transport());
+
+    ConsoleKeys keys(io); // throws SetupError without a console
+    std::optional<Terminal> terminal;
+    terminal.emplace(); // throws SetupError for a console that cannot draw it
+    InteractiveLoop loop(driver, options, session, log, *terminal);
+    std::optional<ExitSignals> signals;
+    std::optional<RefreshTimer> refresh;
+    std::size_t stopsFrom = 0;
+
+    auto leave = [&](const WayOut &way) {
+        if (!policy.left())
+            stopsFrom = log.added();
+        if (policy.leave(way))
+            io.stop();
+    };
+    policy.onLeaving([&] {
+        keys.stop();
+        if (refresh)
+            refresh->stop();
+        if (line != nullptr)
+            line->transport().stop();
+        if (signals)
+            signals->stop();
+    });
+    refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });
+    if (line != nullptr)
+        line->transport().start({[](std::string_view) {},
+                                 [&](const std::optional<std::string> &failure) {
+                                     leave(WayOut::lineFailed(failure.value_or(
+                                         line->transport().name() + ": the line ended")));
+                                 }});
+    signals.emplace(io, [&](int number) { leave(WayOut::bySignal(number)); });
+    keys.start(
+        [&](Key key, bool down) {
+            if (policy.left())
+                return;
+            try {
+                loop.key(key, down);
+            } catch (const std::exception &e) {
+                leave(WayOut::failure(e));
+                return;
+            }
+            if (loop.quit())
+                leave(WayOut::finished("q"));
+        },
+        [&] {
+            WayOut lost = WayOut::bySignal(1); // as SIGHUP: the console went away
+            lost.message = "the console went away";
+            leave(lost);
+        });
+    try {
+        session.selectCamera(options.camera);
+    } catch (const SessionError &e) {
+        loop.setStatus(e.what());
+    } catch (const std::exception &e) {
+        leave(WayOut::failure(e));
+    }
+    while (!policy.left()) {
+        try {
+            loop.draw(); // after every piece of work the loop did
+            io.run_one();
+        } catch (const std::exception &e) {
+            leave(WayOut::internalError(e.what()));
+        }
+    }
+    terminal.reset(); // restored before anything is printed
+
+    FileOutput out(stdout, "standard output");
+    const StopOutcome &stop = policy.outcome();
+    const bool lineFailed = stop.lineFailure.has_value();
+    std::string text = !lineFailed ? "ptzhost: stopped before closing:\n"
+                                   : "ptzhost: stop calls made before closing (the port had "
+                                     "failed: nothing reached the line):\n";
+    const auto &lines = log.lines();
+    for (std::size_t i = lines.size() - std::min(lines.size(), log.added() - stopsFrom);
+         i < lines.size(); ++i)
+        text += lines[i] + "\n";
+    out.write(text);
+
+    std::vector<std::string> failures;
+    const WayOut &way = *policy.wayOut();
+    if (way.kind != WayOut::Kind::Finished && way.kind != WayOut::Kind::Signal)
+        failures.push_back(way.message);
+    for (const auto &later : policy.laterFailures())
+        failures.push_back(later);
+    if (out.failure())
+        failures.push_back(*out.failure());
+    for (const auto &failure : failures)
+        std::cerr << "ptzhost: error: " << failure << '\n';
+    if (!stop.mayBeMoving.empty())
+        std::cerr << "ptzhost: error: the stops did not reach the line: camera "
+                  << cameraList(stop.mayBeMoving) << " may still be moving\n";
+    const int status = policy.exitStatus(false);
+    return status == 0 && out.failed() ? 2 : status;
 }
 
 } // namespace ptztools
