@@ -291,6 +291,18 @@ TEST_F(WineTools, HostOnAComPortSendsExactBytesAndRefreshesWhileTheMotionLasts)
     EXPECT_EQ(port.arrived(), kPanRight6 + refreshes + kPanTiltStop);
 }
 
+TEST_F(WineTools, TheScriptsEndStopsACameraStillMoving)
+{
+    WineComPort port(12);
+    WineProgram host(scratch_, {PTZHOST_EXE, "--port", port.name(), kDriver},
+                     "camera 1\nmove 1201 0 0\nwait 500\n");
+    EXPECT_EQ(host.wait(), 0) << host.out() << host.err();
+    ASSERT_TRUE(port.waitFor(kPanTiltStop, 10s)) << host.out();
+    const std::string arrived = port.arrived();
+    EXPECT_EQ(arrived.rfind(kPanRight6, 0), 0u);
+    EXPECT_EQ(arrived.substr(arrived.size() - kPanTiltStop.size()), kPanTiltStop);
+}
+
 TEST_F(WineTools, CtrlCStopsTheCameraBeforeTheHostEnds)
 {
     WineComPort port(8);
