@@ -14,8 +14,7 @@ constexpr int32_t kSetPreset = KIVDLL_COMMAND_PRESET_103;
 
 LineCameras::LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
                          const SessionLog &results, PortFailed portFailed)
-    : io_(io), session_(session), results_(results), portFailed_(std::move(portFailed)),
-      refresh_(io)
+    : io_(io), session_(session), results_(results), portFailed_(std::move(portFailed))
 {
 }
 
@@ -41,7 +40,6 @@ void LineCameras::move(int camera, int32_t pan, int32_t tilt, int32_t zoom)
     motion.pan = pan;
     motion.tilt = tilt;
     motion.zoom = zoom;
-    scheduleRefresh();
 }
 
 void LineCameras::continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
@@ -107,26 +105,6 @@ MotionState LineCameras::motion(int camera) const
     if (found == motions_.end())
         return {};
     return {found->second.pan != 0 || found->second.tilt != 0, found->second.zoom != 0};
-}
-
-void LineCameras::scheduleRefresh()
-{
-    refresh_.cancel();
-    const auto next = session_.nextRefresh();
-    if (!next)
-        return;
-    refresh_.expires_at(*next);
-    refresh_.async_wait([this](const boost::system::error_code &error) {
-        if (error)
-            return;
-        try {
-            session_.serviceRefresh();
-        } catch (const ptztools::PortError &e) {
-            portFailed_(e.what());
-            return;
-        }
-        scheduleRefresh();
-    });
 }
 
 } // namespace ptzonvif

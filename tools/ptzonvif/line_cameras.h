@@ -1,8 +1,9 @@
 // The cameras of one line, driven through the host session on the event
 // loop: each continuous move arms a deadline after which the camera is
-// stopped unless a newer move renewed it, and while anything moves the
-// session's refresh runs at its timer interval. A port that fails ends the
-// gateway through `portFailed`, which stops every camera first.
+// stopped unless a newer move renewed it. (While anything moves, the
+// session's refresh timer re-sends it at the timer interval.) A line that
+// fails ends the gateway through `portFailed`, which stops every camera
+// first.
 #pragma once
 
 #include <functional>
@@ -40,7 +41,6 @@ private:
 
     void move(int camera, int32_t pan, int32_t tilt, int32_t zoom);
     int32_t execute(int camera, int32_t command, int32_t value);
-    void scheduleRefresh();
     Motion &motionOf(int camera);
 
     boost::asio::io_context &io_;
@@ -48,7 +48,6 @@ private:
     const SessionLog &results_;
     PortFailed portFailed_;
     std::map<int, Motion> motions_;
-    boost::asio::steady_timer refresh_;
 };
 
 } // namespace ptzonvif

@@ -26,6 +26,7 @@
 #include "password_file.h"
 #include "port_error.h"
 #include "port_spec.h"
+#include "refresh_timer.h"
 #include "session_clock.h"
 #include "session_log.h"
 #include "setup_error.h"
@@ -175,47 +176,58 @@ int run(Options options)
                                   sessionLog);
     session.addSink(line);
 
-    int exitStatus = 0;
-    bool stopped = false;
+    // Every way out (a signal, a lost or failing line, an internal error)
+    // leaves through the tools' one exit policy: the cameras that moved or
+    // focused are stopped and the stops drained onto the line, then the loop
+    // ends.
+    ptztools::ExitPolicy exitPolicy(session);
+    exitPolicy.addLine(line.transport());
     std::unique_ptr<ptzonvif::HttpServer> server;
     std::unique_ptr<ptzonvif::DiscoveryResponder> discovery;
-    // The one way out: every camera stopped, then the loop ended.
-    auto stopEverything = [&](const std::string &why, int status) {
-        if (stopped)
-            return;
-        stopped = true;
-        exitStatus = status;
-        say("stopping every camera: " + why);
-        const ptztools::StopOutcome outcome = session.stopEverything(why);
-        if (outcome.lineFailure) {
-            say("the line failed while stopping: " + *outcome.lineFailure +
-                (outcome.mayBeMoving.empty() ? std::string()
-                                             : "; may still be moving: cameras " +
-                                                   ptztools::cameraList(outcome.mayBeMoving)));
-            exitStatus = kSetupFailed;
-        }
+    std::unique_ptr<ptztools::RefreshTimer> refresh;
+    std::unique_ptr<ptztools::ExitSignals> signals;
+    exitPolicy.onLeaving([&] {
+        if (refresh)
+            refresh->stop();
         if (server)
             server->close();
         if (discovery)
             discovery->close();
-        line.transport().drain();
+        if (signals)
+            signals->stop();
+    });
+    auto leave = [&](const ptztools::WayOut &way) {
+        if (!exitPolicy.left())
+            say("stopping every camera: " + way.describe() +
+                (way.message.empty() || way.kind == ptztools::WayOut::Kind::Finished
+                     ? std::string()
+                     : " (" + way.message + ")"));
+        if (!exitPolicy.leave(way))
+            return;
+        const ptztools::StopOutcome &outcome = exitPolicy.outcome();
+        if (outcome.lineFailure)
+            say("the line failed while stopping: " + *outcome.lineFailure +
+                (outcome.mayBeMoving.empty() ? std::string()
+                                             : "; may still be moving: cameras " +
+                                                   ptztools::cameraList(outcome.mayBeMoving)));
         line.transport().stop();
         io.stop();
     };
     ptzonvif::LineCameras cameras(io, session, sessionLog, [&](const std::string &message) {
-        say("the line failed: " + message);
-        // Stopping from inside a driver call's failure would re-enter the
+        // Leaving from inside a driver call's failure would re-enter the
         // session: leave it to the loop.
-        boost::asio::post(io, [&, message] { stopEverything("the line failed", kSetupFailed); });
+        boost::asio::post(io, [&, message] { leave(ptztools::WayOut::lineFailed(message)); });
+    });
+    refresh = std::make_unique<ptztools::RefreshTimer>(io, session, [&](const std::exception &e) {
+        boost::asio::post(io, [&, way = ptztools::WayOut::failure(e)] { leave(way); });
     });
     // The cameras send nothing back; reading the line tells when it is lost
     // (a serial device server that closed the connection, a pseudo-terminal
     // whose other end went away).
     line.transport().start({[](std::string_view) {},
                             [&](const std::optional<std::string> &failure) {
-                                stopEverything("the line ended" +
-                                                   (failure ? ": " + *failure : std::string()),
-                                               kSetupFailed);
+                                leave(ptztools::WayOut::lineFailed(
+                                    failure.value_or(options.port + ": the line ended")));
                             }});
     for (const int camera : options.cameras)
         session.selectCamera(camera);
@@ -231,9 +243,8 @@ int run(Options options)
     description.presetLast = caps.presetLast;
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
 
-    ptztools::ExitSignals signals(io, [&](int signal) {
-        stopEverything(std::string("signal ") + ::strsignal(signal), 128 + signal);
-    });
+    signals = std::make_unique<ptztools::ExitSignals>(
+        io, [&](int signal) { leave(ptztools::WayOut::bySignal(signal)); });
 
     server = std::make_unique<ptzonvif::HttpServer>(
         io, endpoint, ptzonvif::HttpLimits{},
@@ -269,10 +280,10 @@ int run(Options options)
     } catch (const std::exception &e) {
         say(std::string("error: ") + e.what());
         io.restart();
-        stopEverything("an error", kSetupFailed);
+        leave(ptztools::WayOut::internalError(e.what()));
     }
-    stopEverything("the gateway ends", exitStatus);
-    return exitStatus;
+    leave(ptztools::WayOut::finished("the gateway ends"));
+    return exitPolicy.exitStatus(false);
 }
 
 } // namespace
