@@ -2,10 +2,25 @@
 
 #include <sstream>
 
+#ifndef _WIN32
+#    include <sys/ioctl.h>
+#    include <unistd.h>
+#endif
+
 #include "line_summary.h"
 
 namespace ptztools {
 namespace {
+
+std::size_t terminalColumns()
+{
+#ifdef TIOCGWINSZ
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+#endif
+    return 0;
+}
 
 // The source as the monitor sees it, its bytes through the tap first.
 class TappedStream final : public ByteStream {
@@ -44,7 +59,8 @@ AnalysisStage::AnalysisStage(Renderer &renderer, const Options &options, Monitor
       tap_(analysis_, options.capture, options.marked), flushOutput_(options.flushOutput)
 {
     if (options.liveTable)
-        table_.emplace([this](const std::string &text) { renderer_.textOnly(text); });
+        table_.emplace([this](const std::string &text) { renderer_.textOnly(text); },
+                       terminalColumns());
 }
 
 Micros AnalysisStage::micros(MonitorTime now) const
@@ -80,6 +96,8 @@ void AnalysisStage::finish(MonitorTime now)
         return;
     finished_ = true;
     tap_.finish(micros(now));
+    if (table_)
+        table_->erase();
     const Summary summary = summarize(analysis_);
     std::ostringstream text;
     writeSummaryText(text, summary);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "capture_replay.h"
 #include "line_bytes.h"
@@ -86,10 +88,29 @@ TEST(LiveTable, RedrawsAtMostOnceASecond)
     for (int tenth : {0, 5, 9, 10, 12, 19, 25, 40})
         table.update(analysis, tenth * 100 * ms, start + std::chrono::milliseconds(tenth * 100));
     EXPECT_EQ(table.drawings(), 4u) << "at 0, 1.0, 2.5 and 4.0 s";
-    ASSERT_FALSE(screens.empty());
-    EXPECT_EQ(screens.back().substr(0, 6), "\x1b[H\x1b[J");
+    ASSERT_EQ(screens.size(), 4u);
+    EXPECT_EQ(screens.front().substr(0, 8), "summary:") << "the first drawing erases nothing";
+    // Each later one goes up over the lines of the one before and erases them.
+    const auto lines = std::count(screens[2].begin(), screens[2].end(), '\n');
+    const std::string up = "\x1b[" + std::to_string(lines) + "F\x1b[J";
+    EXPECT_EQ(screens[3].substr(0, up.size()), up);
     EXPECT_NE(screens.back().find("summary: 4.0 s at 9600,8N1"), std::string::npos)
         << screens.back();
+    table.erase();
+    EXPECT_EQ(screens.back(), up);
+
+    // On a narrow terminal the long lines wrap, and the rows to go up over
+    // count them.
+    std::string narrow;
+    LiveTable wrapped([&](const std::string &text) { narrow = text; }, 40);
+    wrapped.update(analysis, 0, start);
+    std::size_t rows = 0;
+    std::istringstream drawn(narrow);
+    for (std::string line; std::getline(drawn, line);)
+        rows += line.empty() ? 1 : (line.size() + 39) / 40;
+    wrapped.erase();
+    EXPECT_GT(rows, static_cast<std::size_t>(lines));
+    EXPECT_EQ(narrow, "\x1b[" + std::to_string(rows) + "F\x1b[J");
 }
 
 } // namespace
