@@ -14,6 +14,7 @@
 #include "host_report.h"
 #include "host_session.h"
 #include "interactive_host.h"
+#include "joystick_options.h"
 #include "line_settings.h"
 #include "number_options.h"
 #include "open_transport.h"
@@ -60,6 +61,18 @@ Interactive mode (--interactive, or no SCRIPT with standard input a terminal):
   digits then g  go to preset     c digits Enter  switch camera     q  quit
   ptzhost --interactive --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
 
+Joystick (--joystick [INDEX], interactive mode; the keys keep working):
+  left stick pan/tilt: beyond the deadzone (--joystick-deadzone, 8 %) the
+  travel, through the curve (--joystick-curve linear|exponential), is shared
+  evenly among the speed steps the loaded driver reaches, full deflection its
+  fastest (--joystick-max-step lowers it); a new motion only when the step
+  changes, at most one per --joystick-interval-ms (100)
+  triggers or right stick zoom   LB/RB focus near/far   Back next camera open
+  Start menu: the D-pad sends NORTH/SOUTH/WEST/EAST, A sends OK
+  No joystick at hand: ctest -R Joystick drives the path on SDL's virtual
+  controllers; without one connected the mode starts and picks one up later.
+  ptzhost --joystick --joystick-curve exponential --port /dev/ttyUSB0 lib.so
+
 Ports: a device path, tcp:HOST:PORT (raw TCP to a serial device server) or
 rfc2217:HOST:PORT (telnet with RFC 2217 com port control; the host sets the
 driver's line settings on the server's port).
@@ -87,6 +100,7 @@ struct Options {
     bool interactive = false;
     int camera = 1;
     int keyRepeatMs = ptztools::kDefaultKeyRepeatMs;
+    std::optional<ptztools::JoystickChoice> joystick;
     std::vector<std::string> extraEvents;
 };
 
@@ -156,6 +170,7 @@ int runSession(const Options &options)
         interactive.line = options.port.empty() ? "no port" : "port " + options.port;
         interactive.refresh = std::chrono::milliseconds(refreshMs);
         interactive.keyRepeat = std::chrono::milliseconds(options.keyRepeatMs);
+        interactive.joystick = options.joystick;
         std::vector<ptztools::TelegramSink *> targets;
         for (auto &sink : sinks)
             targets.push_back(sink.get());
@@ -207,6 +222,7 @@ int main(int argc, char **argv)
         ->type_name("MS")
         ->capture_default_str()
         ->check(wholeNumber(0, 10000, "milliseconds"));
+    ptztools::JoystickCommandLine joystick(app);
     app.add_option("LIBRARY", options.library, "the driver library (.so)")->type_name("PATH");
     auto *scriptOption =
         app.add_option("SCRIPT", options.script, "the session script (default: standard input)")
@@ -228,7 +244,12 @@ int main(int argc, char **argv)
     app.require_subcommand(0, 1);
 
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> args(argv, argv + argc);
+        joystick.takeIndex(args);
+        std::vector<const char *> pointers;
+        for (const auto &arg : args)
+            pointers.push_back(arg.c_str());
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError &e) {
         int status = app.exit(e);
         std::cout.flush();
@@ -246,6 +267,12 @@ int main(int argc, char **argv)
     if (options.library.empty()) {
         std::cerr << "ptzhost: error: LIBRARY is required\nRun with --help for more information.\n";
         return kStatusFailed;
+    }
+    if (joystick.requested() && (describeCommand->parsed() || !options.script.empty()))
+        return fail("--joystick steers in the interactive mode, with no SCRIPT");
+    if (joystick.requested()) {
+        options.interactive = true;
+        options.joystick = ptztools::JoystickChoice{joystick.index(), joystick.options()};
     }
     if (!describeCommand->parsed()) {
         const bool terminal = standardInputIsTerminal();

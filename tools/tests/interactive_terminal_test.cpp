@@ -371,4 +371,20 @@ TEST_F(InteractiveTerminal, APortThatFailsEndsTheHostWithAnErrorAfterTheStopCall
     expectOnScreen("pan/tilt stop");
 }
 
+// --joystick in the real program with no controller connected: the mode
+// starts, says so, and the keys drive as before; q stops what they moved.
+using JoystickTerminal = InteractiveTerminal;
+
+TEST_F(JoystickTerminal, WithNoControllerTheModeStartsSaysSoAndTheKeysStillDrive)
+{
+    startHost("--joystick --joystick-curve exponential --refresh-ms 3600000");
+    expectOnScreen("joystick: no controller connected: plug one in, it is picked up");
+    expectOnScreen("stick pan/tilt  LT/RT zoom  LB/RB focus");
+    keys("Up");
+    expectArrived({"01 pan stop, tilt up step 6"});
+    keys("q");
+    EXPECT_EQ(exitStatus(), "0");
+    expectArrived({"01 pan stop, tilt up step 6", "01 pan/tilt stop"});
+}
+
 } // namespace

@@ -6,13 +6,19 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <set>
 
+#include "driver_probe.h"
 #include "exit_policy.h"
 #include "exit_signals.h"
 #include "interactive_exit.h"
 #include "interactive_keys.h"
 #include "interactive_log.h"
 #include "interactive_screen.h"
+#include "joystick_keys.h"
+#include "joystick_steering.h"
+#include "joystick_timer.h"
+#include "joystick_view.h"
 #include "output.h"
 #include "refresh_timer.h"
 
@@ -124,12 +130,23 @@ public:
     // A key: its actions, then the screen again. Throws what the session
     // throws for a failed line or output.
     void press(Key key);
+    // The joystick beside the keys: read at `now`, its calls made.
+    void attachJoystick(JoystickSteering &joystick) { joystick_ = &joystick; }
+    void pollJoystick(std::chrono::milliseconds now);
     void draw();
     bool quit() const { return quit_; }
     void setStatus(std::string status) { status_ = std::move(status); }
+    void cameraOpened(int address) { opened_.insert(address); }
+    std::chrono::steady_clock::time_point start() const { return start_; }
 
 private:
     void act(const KeyAction &action);
+    void actAll(const std::vector<KeyAction> &actions);
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start_);
+    }
 
     const DriverApi &driver_;
     const InteractiveOptions &options_;
@@ -140,6 +157,8 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::string status_;
     bool quit_ = false;
+    JoystickSteering *joystick_ = nullptr;
+    std::set<int> opened_; // the cameras selected, which Back steps through
 };
 
 void InteractiveLoop::act(const KeyAction &action)
@@ -156,19 +175,16 @@ void InteractiveLoop::act(const KeyAction &action)
             "go to preset " + std::to_string(preset->number) + ": " + resultText(log_.lastResult());
     } else if (const auto *camera = std::get_if<CameraAction>(&action)) {
         session_.selectCamera(camera->address);
+        opened_.insert(camera->address);
         status_ = "camera " + std::to_string(camera->address) + " selected";
     } else {
         quit_ = true;
     }
 }
 
-void InteractiveLoop::press(Key key)
+void InteractiveLoop::actAll(const std::vector<KeyAction> &actions)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start_);
-    KeyController::Outcome outcome = keys_.press(key, now);
-    status_ = outcome.message.empty() ? status_ : outcome.message;
-    for (const KeyAction &action : outcome.actions) {
+    for (const KeyAction &action : actions) {
         try {
             act(action);
         } catch (const SessionError &e) {
@@ -177,11 +193,39 @@ void InteractiveLoop::press(Key key)
     }
 }
 
+void InteractiveLoop::press(Key key)
+{
+    const auto now = elapsed();
+    const bool menuBefore = keys_.menuMode();
+    KeyController::Outcome outcome = keys_.press(key, now);
+    status_ = outcome.message.empty() ? status_ : outcome.message;
+    if (joystick_ != nullptr && keysTakeTheStickOff(outcome, menuBefore, keys_.menuMode()))
+        actAll(joystickKeyActions(joystick_->halt(now), keys_, opened_, session_.selectedCamera())
+                   .actions);
+    actAll(outcome.actions);
+}
+
+void InteractiveLoop::pollJoystick(std::chrono::milliseconds now)
+{
+    auto outcome = joystick_->poll(now, keys_.menuMode());
+    auto calls = joystickKeyActions(outcome.actions, keys_, opened_, session_.selectedCamera());
+    for (const std::string *message : {&outcome.message, &calls.message})
+        if (!message->empty())
+            status_ = *message;
+    actAll(calls.actions);
+}
+
 void InteractiveLoop::draw()
 {
     auto camera = session_.selectedCamera();
+    std::vector<std::string> joystick;
+    if (joystick_ != nullptr) {
+        joystick.push_back("joystick: " + joystickHeading(joystick_->controller()));
+        if (auto motion = joystickMotionText(joystick_->controller()); !motion.empty())
+            joystick.push_back("  " + motion);
+    }
     terminal_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none", options_.line,
-                    session_.refreshInterval(), keys_, log_, status_});
+                    session_.refreshInterval(), keys_, log_, status_, std::move(joystick)});
 }
 
 } // namespace
@@ -198,6 +242,14 @@ int runInteractive(asio::io_context &io, const DriverApi &driver, const Interact
     if (line != nullptr)
         policy.addLine(line->transport());
 
+    // The stick maps onto the speed steps this driver reaches, as probed on
+    // scratch instances. Throws SetupError (no controller input, no steps).
+    std::optional<JoystickSteering> joystick;
+    if (options.joystick)
+        joystick.emplace(openControllerSource(options.joystick->index),
+                         probeSpeedSteps(driver, Axis::Pan), probeSpeedSteps(driver, Axis::Tilt),
+                         options.joystick->options);
+
     std::optional<Terminal> terminal;
     terminal.emplace(); // throws SetupError for a terminal ncurses cannot drive
     SuspendIgnored suspendIgnored;
@@ -205,6 +257,11 @@ int runInteractive(asio::io_context &io, const DriverApi &driver, const Interact
     TerminalKeys keys(io, *terminal);
     std::optional<ExitSignals> signals;
     std::optional<RefreshTimer> refresh;
+    std::optional<JoystickTimer> joystickTimer;
+    if (joystick) {
+        loop.attachJoystick(*joystick);
+        joystickTimer.emplace(io, *joystick, loop.start());
+    }
     std::size_t stopsFrom = 0;
 
     auto leave = [&](const WayOut &way) {
@@ -215,6 +272,8 @@ int runInteractive(asio::io_context &io, const DriverApi &driver, const Interact
     };
     policy.onLeaving([&] {
         keys.stop();
+        if (joystickTimer)
+            joystickTimer->stop();
         if (refresh)
             refresh->stop();
         if (line != nullptr)
@@ -248,8 +307,19 @@ int runInteractive(asio::io_context &io, const DriverApi &driver, const Interact
             lost.message = "the terminal went away";
             leave(lost);
         });
+    if (joystickTimer)
+        joystickTimer->start([&](std::chrono::milliseconds now) {
+            if (policy.left())
+                return;
+            try {
+                loop.pollJoystick(now);
+            } catch (const std::exception &e) {
+                leave(WayOut::failure(e));
+            }
+        });
     try {
         session.selectCamera(options.camera);
+        loop.cameraOpened(options.camera);
     } catch (const SessionError &e) {
         loop.setStatus(e.what());
     } catch (const std::exception &e) {

@@ -7,23 +7,32 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "asio.h"
 #include "driver_library.h"
 #include "host_session.h"
+#include "joystick_controller.h"
 #include "telegram_sinks.h"
 
 namespace ptztools {
 
 inline constexpr int kDefaultKeyRepeatMs = 700;
 
+// --joystick: which controller, and how its stick maps.
+struct JoystickChoice {
+    std::optional<int> index; // none: the first connected
+    JoystickOptions options;
+};
+
 struct InteractiveOptions {
     int camera = 1;   // the address the session starts on
     std::string line; // where the telegrams go, for the screen
     std::chrono::milliseconds refresh{1500};
     std::chrono::milliseconds keyRepeat{kDefaultKeyRepeatMs};
+    std::optional<JoystickChoice> joystick; // a game controller beside the keys
 };
 
 // Exit status: 0 after q, 128 + the signal's number after a signal, 129

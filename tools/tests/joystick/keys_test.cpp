@@ -62,5 +62,33 @@ TEST(JoystickKeys, StickMotionReplacesTheKeysMenuAndCameraGoThroughThem)
     EXPECT_EQ(out.message, "no other camera open: c N Enter opens one, Back then steps to it");
 }
 
+// The keys that take the camera from the stick: opening the menu (m, s)
+// and switching camera; not closing the menu, nor moving.
+TEST(JoystickKeys, MenuOpeningAndCameraSwitchingKeysStopTheStickFirst)
+{
+    const struct {
+        const char *before; // typed first
+        Key key;
+        bool stops;
+    } cases[]{
+        {"", {Key::Kind::Char, 'm'}, true},   {"", {Key::Kind::Char, 's'}, true},
+        {"m", {Key::Kind::Char, 'm'}, false}, // closes it
+        {"m", {Key::Kind::Char, 's'}, false}, // the menu was open already
+        {"c3", {Key::Kind::Enter}, true},     {"", {Key::Kind::Right}, false},
+        {"", {Key::Kind::Char, ' '}, false},
+    };
+    for (const auto &c : cases) {
+        KeyController keys(0ms);
+        auto now = 0ms;
+        for (const char *ch = c.before; *ch != '\0'; ++ch)
+            keys.press({Key::Kind::Char, *ch}, now += 1s);
+        const bool menuBefore = keys.menuMode();
+        auto outcome = keys.press(c.key, now += 1s);
+        EXPECT_EQ(keysTakeTheStickOff(outcome, menuBefore, keys.menuMode()), c.stops)
+            << "after '" << c.before << "', key " << static_cast<int>(c.key.kind) << " "
+            << c.key.ch;
+    }
+}
+
 } // namespace
 } // namespace ptztools

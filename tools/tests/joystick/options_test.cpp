@@ -85,14 +85,14 @@ TEST(JoystickOptions, ValuesThatMakeNoSenseAreRefusedWithAReason)
     } cases[]{
         {{"--joystick-curve", "exponential", "lib.so"}, "--joystick-curve requires --joystick"},
         {{"--joystick", "--joystick-interval-ms", "10", "lib.so"},
-         "wants a whole number of milliseconds from 30 to 10000, not '10'"},
-        {{"--joystick", "--joystick-interval-ms", "1e3", "lib.so"}, "not '1e3'"},
+         "wants a whole number of milliseconds from 30 to 10000, got \"10\""},
+        {{"--joystick", "--joystick-interval-ms", "1e3", "lib.so"}, "got \"1e3\""},
         {{"--joystick", "--joystick-max-step", "16", "lib.so"},
-         "wants a speed step from 0 to 15, not '16'"},
+         "wants a speed step from 0 to 15, got \"16\""},
         {{"--joystick", "--joystick-curve", "cubic", "lib.so"}, "cubic"},
         {{"--joystick", "--joystick-deadzone", "60", "lib.so"}, "60"},
-        {{"--joystick=-1", "lib.so"}, "wants a controller's number from 0 to 63, not '-1'"},
-        {{"--joystick", "64", "lib.so"}, "wants a controller's number from 0 to 63, not '64'"},
+        {{"--joystick=-1", "lib.so"}, "wants a controller's number from 0 to 63, got \"-1\""},
+        {{"--joystick", "64", "lib.so"}, "wants a controller's number from 0 to 63, got \"64\""},
     };
     for (const auto &c : cases) {
         Parsed parsed = parse(c.args);

@@ -1,5 +1,7 @@
 #include "joystick_keys.h"
 
+#include <algorithm>
+
 namespace ptztools {
 
 std::optional<int> nextCamera(const std::set<int> &opened, int current)
@@ -11,6 +13,13 @@ std::optional<int> nextCamera(const std::set<int> &opened, int current)
     if (next == current)
         return std::nullopt;
     return next;
+}
+
+bool keysTakeTheStickOff(const KeyController::Outcome &outcome, bool menuWasOpen, bool menuOpen)
+{
+    return (menuOpen && !menuWasOpen) ||
+           std::any_of(outcome.actions.begin(), outcome.actions.end(),
+                       [](const KeyAction &a) { return std::holds_alternative<CameraAction>(a); });
 }
 
 JoystickKeyActions joystickKeyActions(const std::vector<JoystickAction> &actions,

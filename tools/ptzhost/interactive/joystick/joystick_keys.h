@@ -23,6 +23,10 @@ struct JoystickKeyActions {
     std::string message; // empty when nothing to say
 };
 
+// Whether the keys' outcome opens the menu or leaves the camera, so that
+// what the stick has going is to stop first, at once.
+bool keysTakeTheStickOff(const KeyController::Outcome &outcome, bool menuWasOpen, bool menuOpen);
+
 JoystickKeyActions joystickKeyActions(const std::vector<JoystickAction> &actions,
                                       KeyController &keys, const std::set<int> &opened,
                                       std::optional<int> current);

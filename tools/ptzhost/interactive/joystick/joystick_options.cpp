@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "number_options.h"
+
 namespace ptztools {
 namespace {
 
@@ -20,12 +22,12 @@ std::optional<int> wholeNumberIn(const std::string &text, int lowest, int highes
 std::string wants(const std::string &what, int lowest, int highest, const std::string &text)
 {
     return "wants " + what + " from " + std::to_string(lowest) + " to " + std::to_string(highest) +
-           ", not '" + text + "'";
+           ", got \"" + text + "\"";
 }
 
 // A whole number from `lowest` to `highest`, or a message saying so in the
-// option's own terms.
-CLI::Validator wholeNumber(int lowest, int highest, const std::string &what)
+// option's own terms ("a speed step").
+CLI::Validator numbered(int lowest, int highest, const std::string &what)
 {
     return CLI::Validator(
         [=](std::string &text) -> std::string {
@@ -63,13 +65,13 @@ JoystickCommandLine::JoystickCommandLine(CLI::App &app)
     app.add_option("--joystick-max-step", maxStep_,
                    "the speed step of full deflection (default: the driver's fastest)")
         ->type_name("STEP")
-        ->check(wholeNumber(0, 15, "a speed step"))
+        ->check(numbered(0, 15, "a speed step"))
         ->needs(joystick_);
     app.add_option("--joystick-interval-ms", intervalMs_,
                    "at most one motion call per MS: the stick never floods the line")
         ->type_name("MS")
         ->capture_default_str()
-        ->check(wholeNumber(kShortestJoystickIntervalMs, 10000, "a whole number of milliseconds"))
+        ->check(wholeNumber(kShortestJoystickIntervalMs, 10000, "milliseconds"))
         ->needs(joystick_);
 }
 
