@@ -16,3 +16,6 @@ add_test(NAME package.distribution_zip
     -DOBJDUMP=${CMAKE_OBJDUMP}
     -P ${CMAKE_CURRENT_LIST_DIR}/check_distribution.cmake
 )
+# It leaves the zip unpacked in distribution_check/unpacked, for tests of
+# what it holds.
+set_tests_properties(package.distribution_zip PROPERTIES FIXTURES_SETUP distribution_zip)
