@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,6 @@ public:
 
 private:
     void readHeader();
-    bool number(std::uint64_t &n);
 
     std::string contents_;
     std::string name_;
@@ -46,5 +46,32 @@ private:
     bool ended_ = false;
     bool cutOff_ = false;
 };
+
+// A capture arriving bit by bit (through a pipe): each whole record handed
+// on as soon as it is in.
+class CaptureStream {
+public:
+    explicit CaptureStream(std::string name) : name_(std::move(name)) {}
+    // Throws CaptureError for what is no capture, or a damaged record.
+    void feed(std::string_view bytes, const std::function<void(const CaptureRecord &)> &handle);
+    bool headerRead() const { return headerRead_; }
+    const LineSettings &line() const { return line_; }
+    bool ended() const { return ended_; }
+    // The time of the last record handed on.
+    std::int64_t micros() const { return time_; }
+
+private:
+    std::string name_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    bool headerRead_ = false, ended_ = false;
+    std::int64_t time_ = 0;
+    LineSettings line_;
+};
+
+// The record at `at` of `data`; false, with `at` and `time` unchanged, when
+// the data ends inside it. Throws CaptureError for an unknown record type.
+bool readCaptureRecord(std::string_view data, std::size_t &at, std::int64_t &time,
+                       CaptureRecord &record, const std::string &name);
 
 } // namespace ptztools

@@ -63,7 +63,7 @@ constexpr const char *kExamples = R"(Examples:
   ptzmon --replay line.cap --speed 10     # play a capture back, ten times as fast
   ptzmon --baud-scan --port /dev/ttyUSB0  # which line settings give clean telegrams?
   ptzmon ports                            # the serial ports --port can name
-  ptzhost --record line.cap lib.so script.ptz && ptzmon line.cap   # the host's capture
+  ptzhost --record >(ptzmon --json) lib.so script.ptz >/dev/null   # the host's capture, live
 
 Ports: a device path, tcp:HOST:PORT (raw TCP) or rfc2217:HOST:PORT (telnet
 with RFC 2217 com port control; the line settings are set on the server).
@@ -298,7 +298,7 @@ int run(const Options &o)
         source = openInputStream(io, o.file.empty() ? "-" : o.file);
     }
 
-    const auto tapped = stage.tapped(*source, !o.summary);
+    const auto tapped = stage.tapped(*source, !o.summary, o.port.empty() && !o.virtualCamera);
     MonitorRun monitorRun(io, *tapped, monitor);
     int signal = 0;
     ExitSignals signals(io, [&](int number) {

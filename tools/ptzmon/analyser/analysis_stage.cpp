@@ -7,6 +7,8 @@
 #    include <unistd.h>
 #endif
 
+#include "capture_format.h"
+#include "capture_reader.h"
 #include "line_summary.h"
 
 namespace ptztools {
@@ -22,33 +24,82 @@ std::size_t terminalColumns()
     return 0;
 }
 
-// The source as the monitor sees it, its bytes through the tap first.
+// The source as the monitor sees it, its bytes through the tap first. A
+// file or a pipe may carry a capture (ptzhost --record into a pipe): then
+// its records go into the analysis with their own times, and their bytes on
+// to the decoder stage.
 class TappedStream final : public ByteStream {
 public:
-    TappedStream(ByteStream &inner, LineTap &tap, const AnalysisStage &stage, bool forward)
-        : inner_(inner), tap_(tap), stage_(stage), forward_(forward)
+    TappedStream(ByteStream &inner, LineTap &tap, AnalysisStage &stage, bool forward,
+                 bool mayBeCapture)
+        : inner_(inner), tap_(tap), stage_(stage), forward_(forward), probing_(mayBeCapture)
     {
     }
     const std::string &name() const override { return inner_.name(); }
     void start(Handlers handlers) override
     {
         handlers_ = std::move(handlers);
-        inner_.start(
-            {[this](std::string_view bytes) {
-                 const std::string_view clean =
-                     tap_.received(bytes, stage_.micros(std::chrono::steady_clock::now()));
-                 if (forward_ && !clean.empty())
-                     handlers_.received(clean);
-             },
-             [this](const std::optional<std::string> &failure) { handlers_.ended(failure); }});
+        inner_.start({[this](std::string_view bytes) { received(bytes); },
+                      [this](const std::optional<std::string> &failure) {
+                          if (probing_ && !probe_.empty()) {
+                              probing_ = false;
+                              plain(probe_);
+                          }
+                          handlers_.ended(failure);
+                      }});
     }
     void stop() override { inner_.stop(); }
 
 private:
+    void received(std::string_view bytes)
+    {
+        if (probing_) {
+            probe_ += bytes;
+            const std::string_view mark = capture::kMark;
+            if (probe_.size() < mark.size() && mark.substr(0, probe_.size()) == probe_)
+                return; // not yet known
+            probing_ = false;
+            if (capture::looksLikeCapture(probe_))
+                capture_.emplace(inner_.name());
+            const std::string held = std::move(probe_);
+            return capture_ ? recorded(held) : plain(held);
+        }
+        if (capture_)
+            recorded(bytes);
+        else
+            plain(bytes);
+    }
+    void plain(std::string_view bytes)
+    {
+        const std::string_view clean =
+            tap_.received(bytes, stage_.micros(std::chrono::steady_clock::now()));
+        if (forward_ && !clean.empty())
+            handlers_.received(clean);
+    }
+    void recorded(std::string_view bytes)
+    {
+        try {
+            capture_->feed(bytes, [this](const CaptureRecord &r) {
+                if (r.kind == CaptureRecord::Kind::End || r.bytes.empty())
+                    return;
+                stage_.recorded(r.bytes, r.kind == CaptureRecord::Kind::Marked, r.micros);
+                if (forward_)
+                    handlers_.received(r.bytes);
+            });
+            stage_.streamAt(capture_->micros());
+        } catch (const CaptureError &e) {
+            inner_.stop();
+            handlers_.ended(std::string(e.what()));
+        }
+    }
+
     ByteStream &inner_;
     LineTap &tap_;
-    const AnalysisStage &stage_;
+    AnalysisStage &stage_;
     bool forward_;
+    bool probing_;
+    std::string probe_;
+    std::optional<CaptureStream> capture_;
     Handlers handlers_;
 };
 
@@ -68,9 +119,10 @@ Micros AnalysisStage::micros(MonitorTime now) const
     return std::chrono::duration_cast<std::chrono::microseconds>(now - start_).count();
 }
 
-std::unique_ptr<ByteStream> AnalysisStage::tapped(ByteStream &source, bool forward)
+std::unique_ptr<ByteStream> AnalysisStage::tapped(ByteStream &source, bool forward,
+                                                  bool mayBeCapture)
 {
-    return std::make_unique<TappedStream>(source, tap_, *this, forward);
+    return std::make_unique<TappedStream>(source, tap_, *this, forward, mayBeCapture);
 }
 
 void AnalysisStage::recorded(std::string_view bytes, bool markedByte, Micros when)
@@ -95,7 +147,8 @@ void AnalysisStage::finish(MonitorTime now)
     if (finished_)
         return;
     finished_ = true;
-    tap_.finish(micros(now));
+    // A capture that came through a pipe ends at its own last time.
+    tap_.finish(streamAt_ ? *streamAt_ : micros(now));
     if (table_)
         table_->erase();
     const Summary summary = summarize(analysis_);

@@ -37,8 +37,11 @@ public:
     AnalysisStage(Renderer &renderer, const Options &options, MonitorTime start);
 
     // A byte source whose bytes pass through the analysis first; with
-    // `forward` false the decoder stage gets none (--summary).
-    std::unique_ptr<ByteStream> tapped(ByteStream &source, bool forward);
+    // `forward` false the decoder stage gets none (--summary). mayBeCapture:
+    // a file or a pipe, which may carry a capture rather than raw bytes.
+    std::unique_ptr<ByteStream> tapped(ByteStream &source, bool forward, bool mayBeCapture);
+    // A capture through a pipe has reached this time of its own.
+    void streamAt(Micros when) { streamAt_ = when; }
     // Bytes from elsewhere (a replay) at their own time: into the analysis
     // only; gives the bytes for the decoder stage.
     void recorded(std::string_view bytes, bool markedByte, Micros when);
@@ -66,6 +69,7 @@ private:
     LineTap tap_;
     std::optional<LiveTable> table_;
     std::function<void()> flushOutput_;
+    std::optional<Micros> streamAt_;
     bool finished_ = false;
 };
 

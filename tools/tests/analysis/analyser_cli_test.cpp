@@ -240,6 +240,12 @@ TEST_F(Analyser, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
     EXPECT_GE(c4["renewal_ms"]["min"].get<double>(), 200);
     EXPECT_EQ(c4["runaways"], 0);
     EXPECT_EQ(s["line"]["settings"], "9600,8N1");
+
+    // The same capture through a pipe, as `ptzhost --record >(ptzmon)` gives
+    // it: read with its own times too.
+    const auto piped = lastLine(
+        run("cat " + path("rec.cap") + " | " + monitor + " --json --summary --timer-ms 1000"));
+    EXPECT_EQ(piped["summary"], s);
 }
 
 // The scan on a real terminal: a pseudo-terminal takes any baud rate but no
