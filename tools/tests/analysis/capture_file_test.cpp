@@ -84,6 +84,45 @@ TEST_F(CaptureFile, ReadsBackWhatWasWrittenWithItsTimes)
     EXPECT_FALSE(reader.cutOff());
 }
 
+TEST_F(CaptureFile, ACaptureThroughAPipeGivesItsRecordsAsTheyComeIn)
+{
+    {
+        CaptureWriter w(path("c"), {9600, 8, 'N', 1}, "x");
+        w.data("one", 1000);
+        w.marked('\x00', 1000);
+        w.data(std::string(300, 'z'), 200000); // a length of two bytes
+        w.end(300000);
+    }
+    const std::string whole = contents("c");
+    CaptureReader reader(whole, "file");
+    const std::string expected = listed(reader);
+    // Byte by byte, and in two pieces cut anywhere.
+    std::vector<std::vector<std::string>> ways;
+    std::vector<std::string> bytes;
+    for (char c : whole)
+        bytes.emplace_back(1, c);
+    ways.push_back(bytes);
+    for (std::size_t cut = 1; cut < whole.size(); cut += 7)
+        ways.push_back({whole.substr(0, cut), whole.substr(cut)});
+    for (const auto &pieces : ways) {
+        CaptureStream stream("pipe");
+        std::string got;
+        for (const auto &piece : pieces)
+            stream.feed(piece, [&](const CaptureRecord &r) {
+                const char *kind = r.kind == CaptureRecord::Kind::Data     ? "D"
+                                   : r.kind == CaptureRecord::Kind::Marked ? "E"
+                                                                           : "Z";
+                got += std::string(kind) + "@" + std::to_string(r.micros) + ":" +
+                       std::string(r.bytes) + " ";
+            });
+        EXPECT_EQ(got, expected);
+        EXPECT_TRUE(stream.ended());
+        EXPECT_EQ(stream.micros(), 300000);
+    }
+    CaptureStream bad("pipe");
+    EXPECT_THROW(bad.feed("ptzcap1\nline=9600,8N1\nQ", [](const CaptureRecord &) {}), CaptureError);
+}
+
 TEST_F(CaptureFile, ACaptureCutOffEndsAtItsLastWholeRecord)
 {
     {
