@@ -369,19 +369,24 @@ std::string shellLine(const std::vector<std::string> &words)
 // ptzhost.exe --interactive in a console: Wine's console on a terminal that
 // tmux holds, which types the keys. Wine turns each key typed into a key's
 // press and its release, so an arrow moves and stops again at once.
-TEST_F(WineTools, InteractiveModeInAConsoleMovesOnAKeyAndStopsOnItsRelease)
+void interactiveSession(const fs::path &scratch, int comNumber,
+                        const std::vector<std::string> &extraArguments,
+                        const std::string &expectedOnScreen)
 {
-    WineComPort port(11);
-    const std::string socket = "ptz-wine-" + std::to_string(::getpid());
-    const fs::path status = scratch_ / "status";
-    const std::string host =
-        shellLine({"env", "-u", "DISPLAY", WINE, PTZHOST_EXE, "--port", port.name(), kDriver}) +
-        "; echo $? >" + shellLine({status.string()});
+    WineComPort port(comNumber);
+    const std::string socket =
+        "ptz-wine-" + std::to_string(::getpid()) + "-" + std::to_string(comNumber);
+    const fs::path status = scratch / "status";
+    std::vector<std::string> command{"env", "-u", "DISPLAY", WINE, PTZHOST_EXE};
+    command.insert(command.end(), extraArguments.begin(), extraArguments.end());
+    for (const std::string &word : {std::string("--port"), port.name(), kDriver})
+        command.push_back(word);
+    const std::string host = shellLine(command) + "; echo $? >" + shellLine({status.string()});
     const auto tmux = [&](const std::string &arguments) {
         return std::system(("tmux -L " + socket + " " + arguments + " >/dev/null 2>&1").c_str());
     };
     const auto screen = [&] {
-        const std::string file = (scratch_ / "screen").string();
+        const std::string file = (scratch / "screen").string();
         std::system(("tmux -L " + socket + " capture-pane -p >" + file + " 2>/dev/null").c_str());
         std::ifstream in(file);
         std::stringstream text;
@@ -390,10 +395,13 @@ TEST_F(WineTools, InteractiveModeInAConsoleMovesOnAKeyAndStopsOnItsRelease)
     };
     ASSERT_EQ(tmux("new-session -d -x 100 -y 30 " + shellLine({host})), 0) << "tmux";
     std::string shown;
-    for (int i = 0; i < 600 && shown.find("last telegrams:") == std::string::npos; ++i) {
+    for (int i = 0; i < 600 && shown.find(expectedOnScreen) == std::string::npos; ++i) {
         std::this_thread::sleep_for(100ms);
         shown = screen();
     }
+    EXPECT_NE(shown.find(expectedOnScreen), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind("ptzhost  ", 0), 0u) << "the screen's first row is its heading:\n"
+                                               << shown;
     EXPECT_NE(shown.find("hold: move, let go: stop"), std::string::npos) << shown;
     tmux("send-keys Right");
     EXPECT_TRUE(port.waitFor(kPanRight6 + kPanTiltStop)) << port.arrived() << screen();
@@ -405,6 +413,18 @@ TEST_F(WineTools, InteractiveModeInAConsoleMovesOnAKeyAndStopsOnItsRelease)
     exit >> code;
     EXPECT_EQ(code, 0) << screen();
     tmux("kill-server");
+}
+
+TEST_F(WineTools, InteractiveModeInAConsoleMovesOnAKeyAndStopsOnItsRelease)
+{
+    interactiveSession(scratch_, 11, {}, "last telegrams:");
+}
+
+// XInput, with no controller under Wine: the mode starts, says so, and the
+// keys drive as before.
+TEST_F(WineTools, InteractiveModeWithAJoystickAndNoControllerStillTakesTheKeys)
+{
+    interactiveSession(scratch_, 13, {"--joystick"}, "joystick: no controller connected");
 }
 
 } // namespace

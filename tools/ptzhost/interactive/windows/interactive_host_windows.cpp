@@ -6,12 +6,17 @@
 // closing: exit_signals_windows.cpp); every way out leaves through the one
 // exit policy, as on POSIX (interactive_host.cpp).
 #include "console_keys.h"
+#include "driver_probe.h"
 #include "exit_policy.h"
 #include "exit_signals.h"
 #include "interactive_host.h"
 #include "interactive_keys.h"
 #include "interactive_log.h"
 #include "interactive_screen.h"
+#include "joystick_keys.h"
+#include "joystick_steering.h"
+#include "joystick_timer.h"
+#include "joystick_view.h"
 #include "output.h"
 #include "refresh_timer.h"
 #include "setup_error.h"
@@ -21,6 +26,7 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <set>
 
 namespace ptztools {
 namespace {
@@ -137,11 +143,55 @@ public:
     // failed line or output.
     void key(Key key, bool down)
     {
-        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start_);
+        const auto now = elapsed();
+        const bool menuBefore = keys_.menuMode();
         KeyController::Outcome outcome = down ? keys_.press(key, now) : keys_.release(key);
         status_ = outcome.message.empty() ? status_ : outcome.message;
-        for (const KeyAction &action : outcome.actions) {
+        if (joystick_ != nullptr && keysTakeTheStickOff(outcome, menuBefore, keys_.menuMode()))
+            actAll(
+                joystickKeyActions(joystick_->halt(now), keys_, opened_, session_.selectedCamera())
+                    .actions);
+        actAll(outcome.actions);
+    }
+    // The joystick beside the keys (XInput): read at `now`, its calls made.
+    void attachJoystick(JoystickSteering &joystick) { joystick_ = &joystick; }
+    void pollJoystick(std::chrono::milliseconds now)
+    {
+        auto outcome = joystick_->poll(now, keys_.menuMode());
+        auto calls = joystickKeyActions(outcome.actions, keys_, opened_, session_.selectedCamera());
+        for (const std::string *message : {&outcome.message, &calls.message})
+            if (!message->empty())
+                status_ = *message;
+        actAll(calls.actions);
+    }
+    void draw()
+    {
+        auto camera = session_.selectedCamera();
+        std::vector<std::string> joystick;
+        if (joystick_ != nullptr) {
+            joystick.push_back("joystick: " + joystickHeading(joystick_->controller()));
+            if (auto motion = joystickMotionText(joystick_->controller()); !motion.empty())
+                joystick.push_back("  " + motion);
+        }
+        terminal_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none",
+                        options_.line, session_.refreshInterval(), keys_, log_, status_,
+                        std::move(joystick)});
+    }
+    bool quit() const { return quit_; }
+    void setStatus(std::string status) { status_ = std::move(status); }
+    void cameraOpened(int address) { opened_.insert(address); }
+    std::chrono::steady_clock::time_point start() const { return start_; }
+
+private:
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start_);
+    }
+
+    void actAll(const std::vector<KeyAction> &actions)
+    {
+        for (const KeyAction &action : actions) {
             try {
                 act(action);
             } catch (const SessionError &e) {
@@ -149,16 +199,7 @@ public:
             }
         }
     }
-    void draw()
-    {
-        auto camera = session_.selectedCamera();
-        terminal_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none",
-                        options_.line, session_.refreshInterval(), keys_, log_, status_});
-    }
-    bool quit() const { return quit_; }
-    void setStatus(std::string status) { status_ = std::move(status); }
 
-private:
     void act(const KeyAction &action)
     {
         if (const auto *move = std::get_if<MoveAction>(&action)) {
@@ -173,6 +214,7 @@ private:
                       resultText(log_.lastResult());
         } else if (const auto *camera = std::get_if<CameraAction>(&action)) {
             session_.selectCamera(camera->address);
+            opened_.insert(camera->address);
             status_ = "camera " + std::to_string(camera->address) + " selected";
         } else {
             quit_ = true;
@@ -188,6 +230,8 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::string status_;
     bool quit_ = false;
+    JoystickSteering *joystick_ = nullptr;
+    std::set<int> opened_; // the cameras selected, which Back steps through
 };
 
 } // namespace
@@ -204,12 +248,25 @@ int runInteractive(asio::io_context &io, const DriverApi &driver, const Interact
     if (line != nullptr)
         policy.addLine(line->transport());
 
+    // The stick maps onto the speed steps this driver reaches, as probed on
+    // scratch instances. Throws SetupError (no controller input, no steps).
+    std::optional<JoystickSteering> joystick;
+    if (options.joystick)
+        joystick.emplace(openControllerSource(options.joystick->index),
+                         probeSpeedSteps(driver, Axis::Pan), probeSpeedSteps(driver, Axis::Tilt),
+                         options.joystick->options);
+
     ConsoleKeys keys(io); // throws SetupError without a console
     std::optional<Terminal> terminal;
     terminal.emplace(); // throws SetupError for a console that cannot draw it
     InteractiveLoop loop(driver, options, session, log, *terminal);
     std::optional<ExitSignals> signals;
     std::optional<RefreshTimer> refresh;
+    std::optional<JoystickTimer> joystickTimer;
+    if (joystick) {
+        loop.attachJoystick(*joystick);
+        joystickTimer.emplace(io, *joystick, loop.start());
+    }
     std::size_t stopsFrom = 0;
 
     auto leave = [&](const WayOut &way) {
@@ -220,6 +277,8 @@ int runInteractive(asio::io_context &io, const DriverApi &driver, const Interact
     };
     policy.onLeaving([&] {
         keys.stop();
+        if (joystickTimer)
+            joystickTimer->stop();
         if (refresh)
             refresh->stop();
         if (line != nullptr)
@@ -253,8 +312,19 @@ int runInteractive(asio::io_context &io, const DriverApi &driver, const Interact
             lost.message = "the console went away";
             leave(lost);
         });
+    if (joystickTimer)
+        joystickTimer->start([&](std::chrono::milliseconds now) {
+            if (policy.left())
+                return;
+            try {
+                loop.pollJoystick(now);
+            } catch (const std::exception &e) {
+                leave(WayOut::failure(e));
+            }
+        });
     try {
         session.selectCamera(options.camera);
+        loop.cameraOpened(options.camera);
     } catch (const SessionError &e) {
         loop.setStatus(e.what());
     } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
-// The interactive screen in a Windows console, drawn with VT sequences
-// (consoles since Windows 10 understand them) on the console's alternate
-// screen, which is left on restore() as the window was.
+// The interactive screen in a Windows console, drawn with the console API on
+// a screen buffer of its own, so that the window shows again what it showed
+// before once restore() gives it back. (VT sequences would serve Windows 10
+// and later only, and Wine's console puts them out of place.)
 #include "interactive_screen.h"
 #include "setup_error.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ptztools {
@@ -24,9 +26,16 @@ constexpr const char *kHelp[] = {
 constexpr const char *kJoystickHelp =
     "stick pan/tilt  LT/RT zoom  LB/RB focus  Start menu (D-pad, A OK)  Back camera";
 
-constexpr const char *kBold = "\x1b[1m";
-constexpr const char *kUnderline = "\x1b[4m";
-constexpr const char *kReverse = "\x1b[7m";
+constexpr WORD kNormal = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+constexpr WORD kBold = kNormal | FOREGROUND_INTENSITY;
+constexpr WORD kUnderline = kNormal | COMMON_LVB_UNDERSCORE;
+constexpr WORD kReverse = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
+
+// The screen buffer the mode draws on, made for it, and the window's own,
+// given back on restore(): one screen a process, as the console has one
+// window.
+HANDLE drawing = INVALID_HANDLE_VALUE;
+HANDLE previous = INVALID_HANDLE_VALUE;
 
 std::string entryText(const KeyController &keys)
 {
@@ -41,12 +50,24 @@ std::string entryText(const KeyController &keys)
     return "";
 }
 
-// The screen's rows, each cut at the window's width; a control character
-// from a telegram's text never reaches the console as one.
+std::wstring widened(const std::string &text)
+{
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+// The screen's rows, each cut at the window's width and padded to it; a
+// control character from a telegram's text never reaches the console.
 class Frame {
 public:
-    Frame(int rows, int columns) : rows_(rows), columns_(columns), lines_(rows) {}
-    void line(int row, const std::string &text, const char *attributes = "")
+    Frame(int rows, int columns)
+        : rows_(rows), columns_(columns), lines_(static_cast<std::size_t>(rows), {"", kNormal})
+    {
+    }
+    void line(int row, const std::string &text, WORD attributes = kNormal)
     {
         if (row < 0 || row >= rows_)
             return;
@@ -54,46 +75,50 @@ public:
         for (char &c : shown)
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                 c = '?';
-        lines_[static_cast<std::size_t>(row)] =
-            std::string(attributes) + shown + (*attributes != '\0' ? "\x1b[0m" : "");
+        lines_[static_cast<std::size_t>(row)] = {shown, attributes};
     }
-    // Each row put in its place, so that nothing scrolls.
-    std::string sequence() const
+    // Each row written in its place: nothing scrolls, no cursor moves.
+    void show(HANDLE screen) const
     {
-        std::string out;
-        for (std::size_t i = 0; i < lines_.size(); ++i)
-            out += "\x1b[" + std::to_string(i + 1) + ";1H" + lines_[i] + "\x1b[K";
-        return out;
+        for (int row = 0; row < rows_; ++row) {
+            const auto &[text, attributes] = lines_[static_cast<std::size_t>(row)];
+            std::wstring wide = widened(text);
+            wide.resize(static_cast<std::size_t>(columns_), L' ');
+            const COORD at{0, static_cast<SHORT>(row)};
+            DWORD done = 0;
+            ::WriteConsoleOutputCharacterW(screen, wide.data(), static_cast<DWORD>(wide.size()), at,
+                                           &done);
+            ::FillConsoleOutputAttribute(screen, attributes, static_cast<DWORD>(columns_), at,
+                                         &done);
+        }
     }
     int rows() const { return rows_; }
 
 private:
     int rows_, columns_;
-    std::vector<std::string> lines_;
+    std::vector<std::pair<std::string, WORD>> lines_;
 };
-
-void writeOut(const std::string &bytes)
-{
-    DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
-                &written, nullptr);
-}
 
 } // namespace
 
 Terminal::Terminal()
 {
-    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (!::GetConsoleMode(out, &mode))
+    previous = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(previous, &info))
         throw SetupError("interactive mode: standard output is not a console window");
-    if (!::SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                   DISABLE_NEWLINE_AUTO_RETURN))
-        throw SetupError("interactive mode: this console cannot draw the screen (it needs the "
-                         "VT sequences of Windows 10 and later)");
-    ::SetConsoleOutputCP(CP_UTF8);
+    drawing = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (drawing == INVALID_HANDLE_VALUE || !::SetConsoleActiveScreenBuffer(drawing))
+        throw SetupError("interactive mode: cannot open a screen in this console");
+    // As large as the window, so that nothing scrolls.
+    const COORD window{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                       static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+    ::SetConsoleScreenBufferSize(drawing, window);
+    CONSOLE_CURSOR_INFO cursor{1, FALSE};
+    ::SetConsoleCursorInfo(drawing, &cursor);
     active_ = true;
-    writeOut("\x1b[?1049h\x1b[?25l\x1b[2J"); // alternate screen, no cursor, cleared
 }
 
 void Terminal::restore()
@@ -101,14 +126,16 @@ void Terminal::restore()
     if (!active_)
         return;
     active_ = false;
-    writeOut("\x1b[0m\x1b[?25h\x1b[?1049l");
+    ::SetConsoleActiveScreenBuffer(previous);
+    ::CloseHandle(drawing);
+    drawing = INVALID_HANDLE_VALUE;
 }
 
 void Terminal::draw(const ScreenView &view)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     int rows = 25, columns = 80;
-    if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+    if (::GetConsoleScreenBufferInfo(drawing, &info)) {
         rows = info.srWindow.Bottom - info.srWindow.Top + 1;
         columns = info.srWindow.Right - info.srWindow.Left + 1;
     }
@@ -142,7 +169,7 @@ void Terminal::draw(const ScreenView &view)
         frame.line(headerLines + i, lines[lines.size() - static_cast<std::size_t>(shown - i)]);
     for (int i = 0; i < helpRows; ++i)
         frame.line(frame.rows() - helpRows + i, help[static_cast<std::size_t>(i)], kReverse);
-    writeOut(frame.sequence());
+    frame.show(drawing);
 }
 
 } // namespace ptztools
