@@ -191,8 +191,13 @@ TEST(Rfc2217Transport, SetsTheLineThenSendsTheDataFramed)
     port->write("\x02"
                 "AD01;\xFF\x03"s);
     io.restart();
+    // Until the telegram's closing ETX has arrived (the settings carry 0x03
+    // bytes of their own) and the server's bytes have come back; generous,
+    // since the test may run under valgrind on a loaded machine.
+    const std::string telegramEnd = "AD01;\xFF\xFF\x03"s;
     for (int i = 0;
-         i < 100 && (server.received.find("\x03"s) == std::string::npos || heard.size() < 5); ++i)
+         i < 1000 && (server.received.find(telegramEnd) == std::string::npos || heard.size() < 5);
+         ++i)
         io.run_for(std::chrono::milliseconds(20));
     // The greeting, the settings once the server agreed to the option, the
     // answer to its offer to suppress go-ahead, then the data.
