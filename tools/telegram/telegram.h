@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/camera_protocol.h"
+
 namespace ptztools {
 
-inline constexpr char kStx = 0x02;
-inline constexpr char kEtx = 0x03;
+inline constexpr char kStx = pwc::protocol::stx;
+inline constexpr char kEtx = pwc::protocol::etx;
 
 // At 9600 baud a 26-byte telegram takes 27 ms; a gap this long inside one
 // means it was cut off.

@@ -1,101 +1,99 @@
 #include "telegram_decoder.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+
+#include "protocol/camera_protocol.h"
 
 namespace ptztools {
 namespace {
 
-// The frame: STX 'A' 'D' address(2) ';' 'G' 'C' group ':' body... ETX.
-// Group 'F' is the 26-byte pan/tilt telegram; group '7' the 18-byte zoom,
-// focus and menu-key telegrams.
-constexpr std::size_t kGroupPosition = 8;
-constexpr std::size_t kCodePosition = 16;
-constexpr std::size_t kPanTiltLength = 26;
-constexpr std::size_t kShortLength = 18;
-constexpr std::string_view kPanTiltBody = "202136";
-constexpr std::string_view kLensBody = "202122"; // zoom and focus
-constexpr std::string_view kMenuBody = "002194";
-constexpr std::string_view kPanTiltTail = ":2022"; // positions 17 to 21
+// The frames, their fixed characters and their codes are the camera
+// protocol's tables (protocol/camera_protocol.h); the words for them are
+// the tools' own.
+namespace protocol = pwc::protocol;
+using protocol::Kind;
 
-struct DirectionCode {
-    char code;
-    int pan;
-    int tilt;
-};
-constexpr std::array<DirectionCode, 9> kDirections{{
-    {'4', 0, 0},
-    {'8', -1, 0},
-    {'9', -1, 1},
-    {'A', 0, 1},
-    {'B', 1, 1},
-    {'C', 1, 0},
-    {'D', 1, -1},
-    {'E', 0, -1},
-    {'F', -1, -1},
-}};
-
-struct LensCode {
+struct LensMeaning {
     char code;
     TelegramKind kind;
     std::string_view meaning;
 };
-constexpr std::array<LensCode, 5> kLensCodes{{
-    {'4', TelegramKind::ZoomFocusStop, "zoom/focus stop"},
-    {'8', TelegramKind::Zoom, "zoom in"},
-    {'C', TelegramKind::Zoom, "zoom out"},
-    {'E', TelegramKind::Focus, "focus far"},
-    {'A', TelegramKind::Focus, "focus near"},
+static_assert(protocol::zoomCodes.stop == protocol::stopCode &&
+              protocol::focusCodes.stop == protocol::stopCode);
+constexpr std::array<LensMeaning, 5> kLensMeanings{{
+    {protocol::stopCode, TelegramKind::ZoomFocusStop, "zoom/focus stop"},
+    {protocol::zoomCodes.positive, TelegramKind::Zoom, "zoom in"},
+    {protocol::zoomCodes.negative, TelegramKind::Zoom, "zoom out"},
+    {protocol::focusCodes.positive, TelegramKind::Focus, "focus far"},
+    {protocol::focusCodes.negative, TelegramKind::Focus, "focus near"},
 }};
 
-struct MenuCode {
-    char code;
-    std::string_view meaning;
-};
-constexpr std::array<MenuCode, 8> kMenuCodes{{
-    {'0', "menu open"},
-    {'1', "menu close"},
-    {'C', "menu key OPEN_MENU_S"},
-    {'A', "menu key OK"},
-    {'2', "menu key NORTH"},
-    {'4', "menu key SOUTH"},
-    {'5', "menu key WEST"},
-    {'3', "menu key EAST"},
-}};
-
-const DirectionCode *findDirection(char c)
+// How a code of each kind is asked for in a fault.
+std::string_view codeWanted(Kind kind)
 {
-    for (const auto &d : kDirections)
-        if (d.code == c)
-            return &d;
-    return nullptr;
-}
-const LensCode *findLens(char c)
-{
-    for (const auto &l : kLensCodes)
-        if (l.code == c)
-            return &l;
-    return nullptr;
-}
-const MenuCode *findMenu(char c)
-{
-    for (const auto &m : kMenuCodes)
-        if (m.code == c)
-            return &m;
-    return nullptr;
-}
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    switch (kind) {
+    case Kind::panTilt:
+        return "a direction code";
+    case Kind::lens:
+        return "a zoom or focus code";
+    case Kind::menuKey:
+        break;
+    }
+    return "a menu key code";
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when c may stand at this position of a telegram of the kind.
+bool fitsAt(Kind kind, std::size_t pos, char c)
+{
+    if (pos >= protocol::lengthOf(kind))
+        return false;
+    switch (const char want = protocol::layoutAt(kind, pos)) {
+    case protocol::addressField:
+        // A negative address is written with its minus sign first.
+        return isDigit(c) || (pos == protocol::addressPosition && c == '-');
+    case protocol::codeField:
+        return protocol::isCode(kind, c);
+    case protocol::panDigitField:
+    case protocol::tiltDigitField:
+        return protocol::stepOfDigit(c) >= 0;
+    default:
+        return c == want;
+    }
+}
+
+// Sets of kinds, one bit each: the kinds whose layout the bytes read so far
+// fit.
+unsigned bitOf(Kind kind) { return 1U << static_cast<unsigned>(kind); }
+constexpr unsigned kEveryKind = (1U << protocol::layouts.size()) - 1;
+
+// For every position and byte, the kinds that the byte fits there: fitsAt
+// over the whole table, worked out once, so that each byte read is one
+// look-up.
+using Accepting = std::array<std::array<uint8_t, 256>, protocol::panTiltLength>;
+Accepting makeAccepting()
+{
+    Accepting accepting{};
+    for (std::size_t pos = 0; pos < accepting.size(); ++pos)
+        for (unsigned byte = 0; byte < 256; ++byte)
+            for (const protocol::Layout &layout : protocol::layouts)
+                if (fitsAt(layout.kind, pos, static_cast<char>(byte)))
+                    accepting[pos][byte] |= static_cast<uint8_t>(bitOf(layout.kind));
+    return accepting;
+}
+const Accepting kAccepting = makeAccepting();
+
+// Those of the kinds that c at this position still fits.
+unsigned fittingAfter(unsigned fitting, std::size_t pos, char c)
+{
+    if (pos >= kAccepting.size())
+        return 0;
+    return fitting & kAccepting[pos][static_cast<unsigned char>(c)];
+}
 
 std::string describeByte(char c)
 {
@@ -108,87 +106,60 @@ std::string describeByte(char c)
     return text;
 }
 
-std::string expected(std::string_view what, std::size_t position, char got)
-{
-    return "expected " + std::string(what) + " at position " + std::to_string(position) + ", got " +
-           describeByte(got);
-}
+std::string describeWanted(char want) { return want == protocol::etx ? "ETX" : describeByte(want); }
 
-std::string expectedChar(char want, std::size_t position, char got)
+// What the kinds still possible want at this position, in words: "':'",
+// "ETX", "group 'F' or '7'", "an address digit", "a direction code", ...
+std::string wantedAt(unsigned fitting, std::size_t pos)
 {
-    return expected(want == kEtx ? "ETX" : describeByte(want), position, got);
-}
-
-// Checks the byte that would go at frame.size(). Returns the fault, if any.
-std::optional<std::string> checkNext(const std::string &frame, char c)
-{
-    const std::size_t pos = frame.size();
-    switch (pos) {
-    case 1:
-        return c == 'A' ? std::nullopt : std::optional(expectedChar('A', pos, c));
-    case 2:
-        return c == 'D' ? std::nullopt : std::optional(expectedChar('D', pos, c));
-    case 3:
-        return isDigit(c) || c == '-' ? std::nullopt
-                                      : std::optional(expected("an address digit", pos, c));
-    case 4:
-        return isDigit(c) ? std::nullopt : std::optional(expected("an address digit", pos, c));
-    case 5:
-        return c == ';' ? std::nullopt : std::optional(expectedChar(';', pos, c));
-    case 6:
-        return c == 'G' ? std::nullopt : std::optional(expectedChar('G', pos, c));
-    case 7:
-        return c == 'C' ? std::nullopt : std::optional(expectedChar('C', pos, c));
-    case kGroupPosition:
-        return c == 'F' || c == '7' ? std::nullopt
-                                    : std::optional(expected("group 'F' or '7'", pos, c));
-    case 9:
-        return c == ':' ? std::nullopt : std::optional(expectedChar(':', pos, c));
-    default:
-        break;
-    }
-
-    const bool panTilt = frame[kGroupPosition] == 'F';
-    if (pos >= 10 && pos < kCodePosition) {
-        if (panTilt) {
-            char want = kPanTiltBody[pos - 10];
-            return c == want ? std::nullopt : std::optional(expectedChar(want, pos, c));
+    std::string fixed; // the fixed characters wanted, each once
+    std::string fields;
+    for (const protocol::Layout &layout : protocol::layouts) {
+        const Kind kind = layout.kind;
+        if ((fitting & bitOf(kind)) == 0 || pos >= protocol::lengthOf(kind))
+            continue;
+        switch (const char want = protocol::layoutAt(kind, pos)) {
+        case protocol::addressField:
+            fields = "an address digit";
+            break;
+        case protocol::codeField:
+            fields += (fields.empty() ? "" : " or ") + std::string(codeWanted(kind));
+            break;
+        case protocol::panDigitField:
+        case protocol::tiltDigitField:
+            fields = "a speed digit 0-F";
+            break;
+        default:
+            if (fixed.find(want) == std::string::npos)
+                fixed += want;
+            break;
         }
-        // Position 10 tells a lens telegram ('2') from a menu key ('0').
-        std::string_view body = pos == 10 ? (c == '0' ? kMenuBody : kLensBody)
-                                          : (frame[10] == '0' ? kMenuBody : kLensBody);
-        char want = body[pos - 10];
-        if (pos == 10 && c != '0' && c != '2')
-            return expected("'2' or '0'", pos, c);
-        return c == want ? std::nullopt : std::optional(expectedChar(want, pos, c));
     }
-    if (pos == kCodePosition) {
-        if (panTilt)
-            return findDirection(c) ? std::nullopt
-                                    : std::optional(expected("a direction code", pos, c));
-        if (frame[10] == '0')
-            return findMenu(c) ? std::nullopt : std::optional(expected("a menu key code", pos, c));
-        return findLens(c) ? std::nullopt : std::optional(expected("a zoom or focus code", pos, c));
-    }
-    if (!panTilt)
-        return c == kEtx ? std::nullopt : std::optional(expectedChar(kEtx, pos, c));
-    if (pos <= 21) {
-        char want = kPanTiltTail[pos - 17];
-        return c == want ? std::nullopt : std::optional(expectedChar(want, pos, c));
-    }
-    if (pos == 22 || pos == 23)
-        return hexDigitValue(c) >= 0 ? std::nullopt
-                                     : std::optional(expected("a speed digit 0-F", pos, c));
-    if (pos == 24)
-        return c == '0' ? std::nullopt : std::optional(expectedChar('0', pos, c));
-    return c == kEtx ? std::nullopt : std::optional(expectedChar(kEtx, pos, c));
+    if (!fields.empty())
+        return fields;
+    std::string words = pos == protocol::groupPosition ? "group " : "";
+    for (std::size_t i = 0; i < fixed.size(); ++i)
+        words += (i == 0 ? "" : " or ") + describeWanted(fixed[i]);
+    return words;
 }
 
-std::size_t lengthOf(const std::string &frame)
+// Why c does not fit at this position any of the kinds still possible.
+std::string faultAt(unsigned fitting, std::size_t pos, char c)
 {
-    if (frame.size() <= kGroupPosition)
-        return 0;
-    return frame[kGroupPosition] == 'F' ? kPanTiltLength : kShortLength;
+    return "expected " + wantedAt(fitting, pos) + " at position " + std::to_string(pos) + ", got " +
+           describeByte(c);
+}
+
+// The kind of a frame of this length whose every byte fits it, once it is
+// complete.
+std::optional<Kind> completeKind(unsigned fitting, std::size_t length)
+{
+    if (length < protocol::shortLength)
+        return std::nullopt;
+    for (const protocol::Layout &layout : protocol::layouts)
+        if ((fitting & bitOf(layout.kind)) != 0 && protocol::lengthOf(layout.kind) == length)
+            return layout.kind;
+    return std::nullopt;
 }
 
 std::string panTiltMeaning(const PanTiltMotion &m)
@@ -206,28 +177,48 @@ std::string panTiltMeaning(const PanTiltMotion &m)
     return pan + ", " + tilt;
 }
 
-// The frame has passed every byte check and is complete.
-Telegram interpret(const std::string &frame)
+std::string menuMeaning(char code)
+{
+    if (code == protocol::menuOpenCode)
+        return "menu open";
+    if (code == protocol::menuCloseCode)
+        return "menu close";
+    for (const protocol::MenuKey &key : protocol::menuKeys)
+        if (key.code == code)
+            return "menu key " + std::string(key.event);
+    return "menu key ?";
+}
+
+// A complete frame of the kind, every byte checked.
+Telegram interpret(const std::string &frame, Kind kind)
 {
     Telegram t;
     t.bytes = frame;
-    t.address = frame.substr(3, 2);
-    t.code = frame[kCodePosition];
-    if (frame[kGroupPosition] == 'F') {
-        const DirectionCode *d = findDirection(t.code);
+    t.address = frame.substr(protocol::addressPosition, 2);
+    t.code = frame[protocol::codePosition];
+    switch (kind) {
+    case Kind::panTilt:
         t.kind = TelegramKind::PanTilt;
-        t.motion.panDirection = d->pan;
-        t.motion.tiltDirection = d->tilt;
-        t.motion.panStep = hexDigitValue(frame[22]);
-        t.motion.tiltStep = hexDigitValue(frame[23]);
+        for (const protocol::DirectionCode &d : protocol::directionCodes)
+            if (d.code == t.code) {
+                t.motion.panDirection = d.pan;
+                t.motion.tiltDirection = d.tilt;
+            }
+        t.motion.panStep = protocol::stepOfDigit(frame[protocol::panDigitPosition]);
+        t.motion.tiltStep = protocol::stepOfDigit(frame[protocol::tiltDigitPosition]);
         t.meaning = panTiltMeaning(t.motion);
-    } else if (frame[10] == '0') {
+        break;
+    case Kind::menuKey:
         t.kind = TelegramKind::MenuKey;
-        t.meaning = std::string(findMenu(t.code)->meaning);
-    } else {
-        const LensCode *l = findLens(t.code);
-        t.kind = l->kind;
-        t.meaning = std::string(l->meaning);
+        t.meaning = menuMeaning(t.code);
+        break;
+    case Kind::lens:
+        for (const LensMeaning &l : kLensMeanings)
+            if (l.code == t.code) {
+                t.kind = l.kind;
+                t.meaning = std::string(l.meaning);
+            }
+        break;
     }
     return t;
 }
@@ -267,28 +258,32 @@ void TelegramDecoder::take(char c, std::vector<DecodedItem> &out)
         if (c == kStx) {
             reportSkipped(out);
             frame_ = c;
+            fitting_ = fittingAfter(kEveryKind, 0, c);
         } else {
             skipped_ += c;
         }
         return;
     }
-    if (auto fault = checkNext(frame_, c)) {
+    const unsigned fitting = fittingAfter(fitting_, frame_.size(), c);
+    if (fitting == 0) {
         if (c == kStx) {
             // A new telegram begins before this one ended.
             out.emplace_back(Malformed{frame_, "truncated telegram (" +
                                                    std::to_string(frame_.size()) +
                                                    " bytes) before the next STX"});
             frame_ = c;
+            fitting_ = fittingAfter(kEveryKind, 0, c);
         } else {
+            skippedReason_ = faultAt(fitting_, frame_.size(), c);
             skipped_ = frame_ + c;
-            skippedReason_ = *fault;
             frame_.clear();
         }
         return;
     }
     frame_ += c;
-    if (frame_.size() == lengthOf(frame_)) {
-        out.emplace_back(interpret(frame_));
+    fitting_ = fitting;
+    if (const auto kind = completeKind(fitting_, frame_.size())) {
+        out.emplace_back(interpret(frame_, *kind));
         frame_.clear();
     }
 }

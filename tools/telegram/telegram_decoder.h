@@ -36,8 +36,9 @@ private:
     void take(char byte, std::vector<DecodedItem> &out);
     void reportSkipped(std::vector<DecodedItem> &out);
 
-    std::string frame_;   // a telegram being read, from its STX on
-    std::string skipped_; // bytes outside any telegram
+    std::string frame_;    // a telegram being read, from its STX on
+    unsigned fitting_ = 0; // the telegram kinds whose layout frame_ fits, one bit each
+    std::string skipped_;  // bytes outside any telegram
     std::string skippedReason_;
 };
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "driver_probe.h"
 #include "interactive_keys.h"
 #include "linked_driver.h"
+#include "setup_error.h"
 #include "telegram_decoder.h"
 
 namespace ptztools {
@@ -60,6 +62,13 @@ Key key(const std::string &word)
         return {Kind::Char, ' '};
     EXPECT_EQ(word.size(), 1u) << word;
     return {Kind::Char, word[0]};
+}
+
+// The keys with the speed steps of the linked driver, as the interactive
+// mode probes them: step 6 starts at host speed 954, step 7 at 1514.
+KeyController keysOnTheDriver(std::chrono::milliseconds repeatWindow)
+{
+    return KeyController(repeatWindow, probeSpeedSteps(linkedDriver(), Axis::Pan));
 }
 
 struct Typed {
@@ -116,45 +125,45 @@ TEST(InteractiveKeys, EachKeySequenceMakesTheHostCallsItStandsFor)
     const std::vector<KeysCase> cases{
         {"an arrow starts, the same arrow again stops",
          "Right Right",
-         {"move 1201 0 0", "move 0 0 0"}},
-        {"two axes make a diagonal", "Right Up", {"move 1201 0 0", "move 1201 1201 0"}},
+         {"move 954 0 0", "move 0 0 0"}},
+        {"two axes make a diagonal", "Right Up", {"move 954 0 0", "move 954 954 0"}},
         {"the other arrow of an axis turns it round, the other axis stays",
          "Down Right Left",
-         {"move 0 -1201 0", "move 1201 -1201 0", "move -1201 -1201 0"}},
+         {"move 0 -954 0", "move 954 -954 0", "move -954 -954 0"}},
         {"stopping one axis leaves the other moving",
          "Left Up Left",
-         {"move -1201 0 0", "move -1201 1201 0", "move 0 1201 0"}},
+         {"move -954 0 0", "move -954 954 0", "move 0 954 0"}},
         {"a held arrow is one press; let go and pressed again, it stops",
          "Right Right~ Right~ Right~ Right",
-         {"move 1201 0 0", "move 0 0 0"}},
+         {"move 954 0 0", "move 0 0 0"}},
         {"a held zoom or focus key is one press too",
          "PgUp PgUp~ f f~",
-         {"move 0 0 1201", "focus 1201"}},
+         {"move 0 0 954", "focus 954"}},
         {"zoom in and out, by PgUp/PgDn or z/x",
          "PgUp PgDn x z z",
-         {"move 0 0 1201", "move 0 0 -1201", "move 0 0 0", "move 0 0 1201", "move 0 0 0"}},
-        {"focus far, near, and again to stop", "f n n", {"focus 1201", "focus -1201", "focus 0"}},
+         {"move 0 0 954", "move 0 0 -954", "move 0 0 0", "move 0 0 954", "move 0 0 0"}},
+        {"focus far, near, and again to stop", "f n n", {"focus 954", "focus -954", "focus 0"}},
         {"a speed change applies at once to what is moving",
          "Right PgUp + f -",
-         {"move 1201 0 0", "move 1201 0 1201", "move 1827 0 1827", "focus 1827", "move 1201 0 1201",
-          "focus 1201"}},
+         {"move 954 0 0", "move 954 0 954", "move 1514 0 1514", "focus 1514", "move 954 0 954",
+          "focus 954"}},
         {"a speed change while idle sends nothing", "+ + -", {}},
         {"space stops everything, moving or not",
          "Space Right Up PgUp f Space",
-         {"move 0 0 0", "focus 0", "move 1201 0 0", "move 1201 1201 0", "move 1201 1201 1201",
-          "focus 1201", "move 0 0 0", "focus 0"}},
+         {"move 0 0 0", "focus 0", "move 954 0 0", "move 954 954 0", "move 954 954 954",
+          "focus 954", "move 0 0 0", "focus 0"}},
         {"the menu stops the motion first, then takes the arrows",
          "Right f m Up Down Left Right Enter m Right",
-         {"move 1201 0 0", "focus 1201", "move 0 0 0", "focus 0", "menu OPEN_CLOSE_MENU",
+         {"move 954 0 0", "focus 954", "move 0 0 0", "focus 0", "menu OPEN_CLOSE_MENU",
           "menu NORTH", "menu SOUTH", "menu WEST", "menu EAST", "menu OK", "menu OPEN_CLOSE_MENU",
-          "move 1201 0 0"}},
+          "move 954 0 0"}},
         {"menu arrows repeat while held",
          "m Down Down~ Down~",
          {"menu OPEN_CLOSE_MENU", "menu SOUTH", "menu SOUTH", "menu SOUTH"}},
         {"a held menu key opens and closes nothing more", "m m~ m~", {"menu OPEN_CLOSE_MENU"}},
         {"menu S; Esc gives the arrows back without a telegram",
          "s s Up Esc Up",
-         {"menu OPEN_MENU_S", "menu OPEN_MENU_S", "menu NORTH", "move 0 1201 0"}},
+         {"menu OPEN_MENU_S", "menu OPEN_MENU_S", "menu NORTH", "move 0 954 0"}},
         {"no zoom or focus while the menu is open", "m PgUp z f n", {"menu OPEN_CLOSE_MENU"}},
         {"Enter is OK outside the menu too, each press", "Enter Enter~", {"menu OK", "menu OK"}},
         {"digits then g go to a preset", "1 2 g 6 4 g", {"preset 12", "preset 64"}},
@@ -162,37 +171,37 @@ TEST(InteractiveKeys, EachKeySequenceMakesTheHostCallsItStandsFor)
         {"a number longer than nine digits keeps nine",
          "1 2 3 4 5 6 7 8 9 9 9 g",
          {"preset 123456789"}},
-        {"another key ends the number and acts", "1 2 Right g", {"move 1201 0 0"}},
+        {"another key ends the number and acts", "1 2 Right g", {"move 954 0 0"}},
         {"digits move nothing, also in the menu",
          "m 3 Up g",
          {"menu OPEN_CLOSE_MENU", "menu NORTH"}},
         {"c N Enter switches camera, stopping the one left",
          "Right f c 1 2 Enter Up",
-         {"move 1201 0 0", "focus 1201", "move 0 0 0", "focus 0", "camera 12", "move 0 1201 0"}},
+         {"move 954 0 0", "focus 954", "move 0 0 0", "focus 0", "camera 12", "move 0 954 0"}},
         {"a switch leaves the menu mode",
          "m c 2 Enter Up",
-         {"menu OPEN_CLOSE_MENU", "camera 2", "move 0 1201 0"}},
+         {"menu OPEN_CLOSE_MENU", "camera 2", "move 0 954 0"}},
         {"c without digits switches nothing", "c Enter Esc", {}},
         {"q quits, also while a number is typed", "4 q", {"quit"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + c.keys);
-        KeyController keys(kWindow);
+        KeyController keys = keysOnTheDriver(kWindow);
         EXPECT_EQ(type(keys, c.keys).actions, c.actions);
     }
 }
 
 TEST(InteractiveKeys, WithoutARepeatWindowEveryPressCounts)
 {
-    KeyController keys(0ms);
+    KeyController keys = keysOnTheDriver(0ms);
     EXPECT_EQ(type(keys, "Right Right~ Right~").actions,
-              (std::vector<std::string>{"move 1201 0 0", "move 0 0 0", "move 1201 0 0"}));
+              (std::vector<std::string>{"move 954 0 0", "move 0 0 0", "move 954 0 0"}));
 }
 
 // What the screen is told after the keys.
 TEST(InteractiveKeys, StateShownOnTheScreen)
 {
-    KeyController keys(kWindow);
+    KeyController keys = keysOnTheDriver(kWindow);
     EXPECT_EQ(keys.speedStep(), kFirstSpeedStep);
     type(keys, "Right Down PgDn n");
     EXPECT_EQ(keys.motion(), (MotionState{1, -1, -1, -1}));
@@ -218,7 +227,7 @@ TEST(InteractiveKeys, StateShownOnTheScreen)
 // step's host speed makes the driver send exactly that step.
 TEST(InteractiveKeys, SpeedKeysGoThroughAllSixteenStepsOfTheDriver)
 {
-    KeyController keys(kWindow);
+    KeyController keys = keysOnTheDriver(kWindow);
     std::string down;
     for (int i = 0; i < kFirstSpeedStep + 1; ++i)
         down += "- ";
@@ -255,38 +264,62 @@ TEST(InteractiveKeys, SpeedKeysGoThroughAllSixteenStepsOfTheDriver)
 TEST(InteractiveKeys, WhereReleasesAreReportedHoldingMovesAndLettingGoStops)
 {
     const std::vector<KeysCase> cases{
-        {"held, the key moves; let go, it stops", "Right ^Right", {"move 1201 0 0", "move 0 0 0"}},
-        {"a held key repeating is one press", "Up Up Up Up ^Up", {"move 0 1201 0", "move 0 0 0"}},
+        {"held, the key moves; let go, it stops", "Right ^Right", {"move 954 0 0", "move 0 0 0"}},
+        {"a held key repeating is one press", "Up Up Up Up ^Up", {"move 0 954 0", "move 0 0 0"}},
         {"two keys held make a diagonal, each let go stops its axis",
          "Right Up ^Right ^Up",
-         {"move 1201 0 0", "move 1201 1201 0", "move 0 1201 0", "move 0 0 0"}},
+         {"move 954 0 0", "move 954 954 0", "move 0 954 0", "move 0 0 0"}},
         {"the other arrow turns the axis round; letting go of the first changes nothing",
          "Left Right ^Left ^Right",
-         {"move -1201 0 0", "move 1201 0 0", "move 0 0 0"}},
+         {"move -954 0 0", "move 954 0 0", "move 0 0 0"}},
         {"zoom and focus keys too",
          "z ^z PgDn PgDn ^PgDn f ^f n ^n",
-         {"move 0 0 1201", "move 0 0 0", "move 0 0 -1201", "move 0 0 0", "focus 1201", "focus 0",
-          "focus -1201", "focus 0"}},
+         {"move 0 0 954", "move 0 0 0", "move 0 0 -954", "move 0 0 0", "focus 954", "focus 0",
+          "focus -954", "focus 0"}},
         {"a held m opens the menu once; arrows there send menu keys, their release nothing",
          "m m m ^m Up ^Up m ^m Right ^Right",
-         {"menu OPEN_CLOSE_MENU", "menu NORTH", "menu OPEN_CLOSE_MENU", "move 1201 0 0",
+         {"menu OPEN_CLOSE_MENU", "menu NORTH", "menu OPEN_CLOSE_MENU", "move 954 0 0",
           "move 0 0 0"}},
         {"the menu stops a held key's motion; its release then sends nothing",
          "Right m ^Right ^m",
-         {"move 1201 0 0", "move 0 0 0", "menu OPEN_CLOSE_MENU"}},
+         {"move 954 0 0", "move 0 0 0", "menu OPEN_CLOSE_MENU"}},
         {"space stops all while keys are held",
          "Right z Space ^Right ^z",
-         {"move 1201 0 0", "move 1201 0 1201", "move 0 0 0", "focus 0"}},
+         {"move 954 0 0", "move 954 0 954", "move 0 0 0", "focus 0"}},
     };
     for (const auto &c : cases) {
-        KeyController keys{KeyController::ReleasesReported{}};
+        KeyController keys{KeyController::ReleasesReported{},
+                           probeSpeedSteps(linkedDriver(), Axis::Pan)};
         EXPECT_EQ(typeWithReleases(keys, c.keys).actions, c.actions) << c.name;
         EXPECT_EQ(keys.motion(), MotionState{}) << c.name;
     }
     // Without releases reported, a release changes nothing.
-    KeyController terminal(kWindow);
+    KeyController terminal = keysOnTheDriver(kWindow);
     EXPECT_EQ(typeWithReleases(terminal, "Right ^Right").actions,
-              (std::vector<std::string>{"move 1201 0 0"}));
+              (std::vector<std::string>{"move 954 0 0"}));
+}
+
+// The keys take the steps the loaded driver reaches, whatever they are: a
+// driver that reaches fewer steps gives fewer, at its own host speeds.
+TEST(InteractiveKeys, SpeedKeysTakeTheStepsTheDriverReaches)
+{
+    AxisSteps probed;
+    for (int step = 0; step < 16; ++step)
+        probed.steps.push_back({step, std::nullopt, std::nullopt});
+    probed.steps[3] = {3, 40, 99};
+    probed.steps[9] = {9, 100, 21474836};
+    KeyController keys(kWindow, probed);
+    EXPECT_EQ(keys.speedStep(), 3); // the fastest at or below the first step
+    EXPECT_EQ(keys.slowestStep(), 3);
+    EXPECT_EQ(keys.fastestStep(), 9);
+    EXPECT_EQ(type(keys, "Right + +").actions,
+              (std::vector<std::string>{"move 40 0 0", "move 100 0 0"}));
+    EXPECT_EQ(keys.speedStep(), 9);
+    EXPECT_EQ(type(keys, "+").lastMessage, "already at the fastest step");
+
+    probed.steps[3] = {3, std::nullopt, std::nullopt};
+    probed.steps[9] = {9, std::nullopt, std::nullopt};
+    EXPECT_THROW(KeyController(kWindow, probed), SetupError);
 }
 
 } // namespace

@@ -248,7 +248,7 @@ TEST_F(InteractiveTerminal, AShortSessionSendsWhatEachKeyMeansAndQuitStopsEveryC
     const std::vector<Step> steps{
         {"Right", {"01 pan right step 6, tilt stop"}, "motion: pan right at step 6"},
         {"Up", {"01 pan right step 6, tilt up step 6"}, "pan right, tilt up at step 6"},
-        {"+", {"01 pan right step 7, tilt up step 7"}, "speed step 7 of 0-15 (host speed 1827)"},
+        {"+", {"01 pan right step 7, tilt up step 7"}, "speed step 7 of 0-15 (host speed 1514)"},
         {"PPage", {"01 pan right step 7, tilt up step 7", "01 zoom in"}, "zoom in"},
         {"f", {"01 focus far"}, "focus far"},
         {"Space",

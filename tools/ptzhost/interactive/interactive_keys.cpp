@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "driver_probe.h"
+#include "setup_error.h"
+
 namespace ptztools {
 namespace {
 
@@ -13,6 +16,30 @@ bool isDigit(Key key) { return key.kind == Kind::Char && key.ch >= '0' && key.ch
 bool isChar(Key key, char ch) { return key.kind == Kind::Char && key.ch == ch; }
 
 } // namespace
+
+KeyController::KeyController(std::chrono::milliseconds repeatWindow, const AxisSteps &steps)
+    : repeatWindow_(repeatWindow)
+{
+    takeSteps(steps);
+}
+
+KeyController::KeyController(ReleasesReported, const AxisSteps &steps)
+    : repeatWindow_(0), releases_(true)
+{
+    takeSteps(steps);
+}
+
+void KeyController::takeSteps(const AxisSteps &steps)
+{
+    for (const StepRange &range : steps.steps)
+        if (range.first)
+            rungs_.push_back({range.step, *range.first});
+    if (rungs_.empty())
+        throw SetupError("the driver reaches no speed step");
+    // The first step if the driver reaches it, else the fastest below it.
+    for (std::size_t i = 0; i < rungs_.size() && rungs_[i].step <= kFirstSpeedStep; ++i)
+        rung_ = i;
+}
 
 bool KeyController::repeated(Key key, std::chrono::milliseconds now)
 {
@@ -108,12 +135,13 @@ void KeyController::enterMenu(const char *event, Outcome &out)
 
 void KeyController::changeSpeed(int by, Outcome &out)
 {
-    int step = std::clamp(step_ + by, 0, static_cast<int>(kStepSpeeds.size()) - 1);
-    if (step == step_) {
+    const auto last = static_cast<int>(rungs_.size()) - 1;
+    const auto rung = static_cast<std::size_t>(std::clamp(static_cast<int>(rung_) + by, 0, last));
+    if (rung == rung_) {
         out.message = by > 0 ? "already at the fastest step" : "already at the slowest step";
         return;
     }
-    step_ = step;
+    rung_ = rung;
     // The new speed applies at once to whatever is moving.
     if (motion_.pan != 0 || motion_.tilt != 0 || motion_.zoom != 0)
         out.actions.emplace_back(moveAction());

@@ -4,8 +4,8 @@
 // (speed step, menu mode, a number being typed, the motion in progress).
 #pragma once
 
-#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -13,10 +13,17 @@
 
 namespace ptztools {
 
-// Host speeds that land exactly on the camera's 16 pan/tilt speed steps.
-inline constexpr std::array<int32_t, 16> kStepSpeeds{
-    10, 21, 47, 100, 319, 706, 1201, 1827, 2654, 3555, 4497, 5752, 7163, 8602, 10310, 12024};
+struct AxisSteps; // driver_probe.h: the speed steps a driver reaches
+
+// The speed step the keys start at, when the driver reaches it.
 inline constexpr int kFirstSpeedStep = 6;
+
+// A speed step the loaded driver reaches, and a host speed that gives it
+// (the lowest one, as the probe found it).
+struct SpeedRung {
+    int step = 0;
+    int32_t speed = 0;
+};
 
 struct Key {
     enum class Kind { Char, Up, Down, Left, Right, PageUp, PageDown, Enter, Backspace, Escape };
@@ -63,14 +70,17 @@ public:
     // A press of the same motion key within repeatWindow of the one before
     // is the key being held (the terminal's auto-repeat), not a second press
     // that stops; zero counts every press.
-    explicit KeyController(std::chrono::milliseconds repeatWindow) : repeatWindow_(repeatWindow) {}
+    // steps: the loaded driver's pan speed steps, as probeSpeedSteps finds
+    // them; every axis, the zoom and the focus move at the host speed of the
+    // step chosen. Throws SetupError when the driver reaches no step.
+    KeyController(std::chrono::milliseconds repeatWindow, const AxisSteps &steps);
 
     // For an input that reports key releases (the Windows console): a key
     // pressed again before its release is being held, whatever the time
     // between; a motion key (arrow, zoom, focus) moves while it is held and
     // its release() stops what it started, as a joystick does.
     struct ReleasesReported {};
-    explicit KeyController(ReleasesReported) : repeatWindow_(0), releases_(true) {}
+    KeyController(ReleasesReported, const AxisSteps &steps);
 
     struct Outcome {
         std::vector<KeyAction> actions;
@@ -92,8 +102,10 @@ public:
     enum class Entry { None, Preset, Camera };
     Entry entry() const { return entry_; }
     const std::string &entryDigits() const { return digits_; }
-    int speedStep() const { return step_; }
-    int32_t speed() const { return kStepSpeeds[static_cast<std::size_t>(step_)]; }
+    int speedStep() const { return rungs_[rung_].step; }
+    int32_t speed() const { return rungs_[rung_].speed; }
+    int slowestStep() const { return rungs_.front().step; }
+    int fastestStep() const { return rungs_.back().step; }
     bool menuMode() const { return menuMode_; }
     const MotionState &motion() const { return motion_; }
 
@@ -109,7 +121,10 @@ private:
     Outcome entryKey(Key key);
 
     std::chrono::milliseconds repeatWindow_;
-    int step_ = kFirstSpeedStep;
+    void takeSteps(const AxisSteps &steps);
+
+    std::vector<SpeedRung> rungs_; // slowest first
+    std::size_t rung_ = 0;
     bool menuMode_ = false;
     MotionState motion_;
     Entry entry_ = Entry::None;

@@ -117,8 +117,9 @@ void Terminal::draw(const ScreenView &view)
          "ptzhost  " + view.model + "  camera " + view.camera + "  " + view.line +
              "  refresh every " + std::to_string(view.refresh.count()) + " ms",
          A_BOLD);
-    line(1, "speed step " + std::to_string(keys.speedStep()) + " of 0-15 (host speed " +
-                std::to_string(keys.speed()) + ")" +
+    line(1, "speed step " + std::to_string(keys.speedStep()) + " of " +
+                std::to_string(keys.slowestStep()) + "-" + std::to_string(keys.fastestStep()) +
+                " (host speed " + std::to_string(keys.speed()) + ")" +
                 (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves" : ""));
     line(2, "motion: " + motionText(keys.motion(), keys.speedStep()));
     line(3, entryText(keys));

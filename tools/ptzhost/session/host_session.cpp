@@ -27,8 +27,8 @@ struct HostSession::Camera {
 
 namespace {
 
-constexpr int32_t kFocusCommand = 19;
-constexpr int32_t kRefreshCommand = 256;
+constexpr int32_t kFocusCommand = KIVDLL_COMMAND_FOCUS;
+constexpr int32_t kRefreshCommand = KIVDLL_COMMAND_REFRESH;
 
 int32_t transmit(void *hostContext, const char *bytes, int32_t length)
 {
@@ -280,7 +280,13 @@ void HostSession::serviceRefresh()
     for (auto &[address, camera] : cameras_) {
         if (!camera->moving || camera->nextRefresh > now)
             continue;
-        CallRecord record{"refresh: exec 256 0", address, std::nullopt, true, {}, {}, {}};
+        CallRecord record{"refresh: exec " + std::to_string(kRefreshCommand) + " 0",
+                          address,
+                          std::nullopt,
+                          true,
+                          {},
+                          {},
+                          {}};
         current_ = &record;
         record.result = driver_.execute(camera->instance, kRefreshCommand, 0);
         camera->nextRefresh += interval_;

@@ -27,7 +27,9 @@ TEST(JoystickKeys, NextCameraAmongThoseOpened)
 
 TEST(JoystickKeys, StickMotionReplacesTheKeysMenuAndCameraGoThroughThem)
 {
-    KeyController keys(700ms);
+    AxisSteps steps; // the keys' own speed: one step is enough here
+    steps.steps = {{6, 954, 1513}};
+    KeyController keys(700ms, steps);
     keys.press({Key::Kind::Right}, 0ms);
     keys.press({Key::Kind::PageUp}, 1000ms);
     ASSERT_EQ(keys.motion(), (MotionState{1, 0, 1, 0}));
@@ -77,8 +79,10 @@ TEST(JoystickKeys, MenuOpeningAndCameraSwitchingKeysStopTheStickFirst)
         {"c3", {Key::Kind::Enter}, true},     {"", {Key::Kind::Right}, false},
         {"", {Key::Kind::Char, ' '}, false},
     };
+    AxisSteps steps; // the keys' own speed: one step is enough here
+    steps.steps = {{6, 954, 1513}};
     for (const auto &c : cases) {
-        KeyController keys(0ms);
+        KeyController keys(0ms, steps);
         auto now = 0ms;
         for (const char *ch = c.before; *ch != '\0'; ++ch)
             keys.press({Key::Kind::Char, *ch}, now += 1s);

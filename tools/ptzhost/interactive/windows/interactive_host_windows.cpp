@@ -43,7 +43,8 @@ std::string resultText(const std::optional<int32_t> &result)
 {
     if (!result)
         return "no result";
-    return "result " + std::to_string(*result) + (*result == 0 ? " (accepted)" : " (refused)");
+    return "result " + std::to_string(*result) +
+           (*result == KIVDLL_RESULT_HANDLED ? " (accepted)" : " (refused)");
 }
 
 // The console's key events on the loop: woken when the input handle is
@@ -135,7 +136,8 @@ public:
     InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
                     HostSession &session, ActivityLog &log, Terminal &terminal)
         : driver_(driver), options_(options), session_(session), log_(log), terminal_(terminal),
-          keys_(KeyController::ReleasesReported{}), start_(std::chrono::steady_clock::now())
+          keys_(KeyController::ReleasesReported{}, probeSpeedSteps(driver, Axis::Pan)),
+          start_(std::chrono::steady_clock::now())
     {
     }
 
@@ -205,11 +207,11 @@ private:
         if (const auto *move = std::get_if<MoveAction>(&action)) {
             session_.move(move->pan, move->tilt, move->zoom);
         } else if (const auto *focus = std::get_if<FocusAction>(&action)) {
-            session_.execute(19, focus->value);
+            session_.execute(KIVDLL_COMMAND_FOCUS, focus->value);
         } else if (const auto *menu = std::get_if<MenuAction>(&action)) {
             session_.event(menu->event, "press");
         } else if (const auto *preset = std::get_if<PresetAction>(&action)) {
-            session_.execute(102, preset->number);
+            session_.execute(KIVDLL_COMMAND_PRESET_102, preset->number);
             status_ = "go to preset " + std::to_string(preset->number) + ": " +
                       resultText(log_.lastResult());
         } else if (const auto *camera = std::get_if<CameraAction>(&action)) {

@@ -146,8 +146,9 @@ void Terminal::draw(const ScreenView &view)
                    "  refresh every " + std::to_string(view.refresh.count()) + " ms",
                kBold);
     frame.line(
-        1, "speed step " + std::to_string(keys.speedStep()) + " of 0-15 (host speed " +
-               std::to_string(keys.speed()) + ")" +
+        1, "speed step " + std::to_string(keys.speedStep()) + " of " +
+               std::to_string(keys.slowestStep()) + "-" + std::to_string(keys.fastestStep()) +
+               " (host speed " + std::to_string(keys.speed()) + ")" +
                (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves" : ""));
     frame.line(2, "motion: " + motionText(keys.motion(), keys.speedStep()));
     frame.line(3, entryText(keys));
