@@ -40,4 +40,12 @@ std::string joystickMotionText(const JoystickController &joystick)
     return text;
 }
 
+std::vector<std::string> joystickScreenLines(const JoystickController &joystick)
+{
+    std::vector<std::string> lines{"joystick: " + joystickHeading(joystick)};
+    if (auto motion = joystickMotionText(joystick); !motion.empty())
+        lines.push_back("  " + motion);
+    return lines;
+}
+
 } // namespace ptztools

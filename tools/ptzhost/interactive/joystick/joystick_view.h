@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "joystick_controller.h"
 
@@ -12,5 +13,7 @@ namespace ptztools {
 std::string joystickHeading(const JoystickController &joystick);
 // "pan +0.54 step 7 right   tilt -0.05 stop   zoom in   focus far"
 std::string joystickMotionText(const JoystickController &joystick);
+// The screen's lines: "joystick: " and the heading, then the motion.
+std::vector<std::string> joystickScreenLines(const JoystickController &joystick);
 
 } // namespace ptztools

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace ptztools {
 namespace {
@@ -165,16 +166,18 @@ public:
             if (!message->empty())
                 status_ = *message;
         actAll(calls.actions);
+        quietTick_ = calls.actions.empty() && outcome.message.empty() && calls.message.empty() &&
+                     joystickScreenLines(joystick_->controller()) == drawnJoystick_;
     }
     void draw()
     {
         auto camera = session_.selectedCamera();
+        // A joystick reading that changed nothing is not drawn again.
+        if (std::exchange(quietTick_, false))
+            return;
         std::vector<std::string> joystick;
-        if (joystick_ != nullptr) {
-            joystick.push_back("joystick: " + joystickHeading(joystick_->controller()));
-            if (auto motion = joystickMotionText(joystick_->controller()); !motion.empty())
-                joystick.push_back("  " + motion);
-        }
+        if (joystick_ != nullptr)
+            drawnJoystick_ = joystick = joystickScreenLines(joystick_->controller());
         terminal_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none",
                         options_.line, session_.refreshInterval(), keys_, log_, status_,
                         std::move(joystick)});
@@ -234,6 +237,8 @@ private:
     bool quit_ = false;
     JoystickSteering *joystick_ = nullptr;
     std::set<int> opened_; // the cameras selected, which Back steps through
+    std::vector<std::string> drawnJoystick_;
+    bool quietTick_ = false;
 };
 
 } // namespace
