@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 namespace ptztools {
@@ -61,12 +62,31 @@ void appendEscaped(std::string &out, char c)
 
 } // namespace
 
+// Whether any of the eight bytes in `w` needs escaping: below 0x20, a
+// quote, a backslash, or 0x80 and above (the classic "has a zero byte" test
+// on the word and on its XORs with the quote and the backslash).
+constexpr bool anyEscaped(std::uint64_t w)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below = (w - ones * 0x20) & ~w & highs; // a byte < 0x20
+    return (below | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\')) | (w & highs)) != 0;
+}
+
 void appendJsonString(std::string &out, std::string_view text)
 {
     out.reserve(out.size() + text.size() + 2);
     out += '"';
     std::size_t plain = 0; // the start of the bytes not yet appended
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    // Eight bytes at a time past the runs that need no escaping.
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if (anyEscaped(w))
+            break;
+    }
+    for (; i < text.size(); ++i) {
         if (!kEscaped[static_cast<unsigned char>(text[i])])
             continue;
         out.append(text, plain, i - plain);
@@ -115,8 +135,10 @@ const std::string &JsonLine::line()
     for (std::size_t i = 0; i < count_; ++i) {
         if (i != 0)
             line_ += ',';
-        appendJsonString(line_, fields_[i].key);
-        line_ += ':';
+        // Keys are plain names of this program's: quoted, not escaped.
+        line_ += '"';
+        line_ += fields_[i].key;
+        line_ += "\":";
         line_.append(values_, fields_[i].begin, fields_[i].end - fields_[i].begin);
     }
     line_ += '}';
