@@ -208,6 +208,16 @@ int run(const Options &o)
     LineMonitor monitor;
     if (!o.summary)
         monitor.addObserver(report);
+    // The signals are caught before the set-up makes anything to undo (the
+    // link): one that comes before the run starts ends it as it starts.
+    int signal = 0;
+    std::function<void()> stopRun;
+    ExitSignals signals(io, [&](int number) {
+        if (signal == 0)
+            signal = number;
+        if (stopRun)
+            stopRun();
+    });
 
     std::unique_ptr<CaptureWriter> captureWriter;
     if (!o.capture.empty())
@@ -243,12 +253,7 @@ int run(const Options &o)
         ReplayRun replayRun(io, *capture, o.speedGiven || !o.replay.empty() ? o.speed : 0.0, stage,
                             monitor, !o.summary, start);
         failRun = [&replayRun](const std::string &message) { replayRun.fail(message); };
-        int signal = 0;
-        ExitSignals signals(io, [&](int number) {
-            if (signal == 0)
-                signal = number;
-            replayRun.requestStop();
-        });
+        stopRun = [&replayRun] { replayRun.requestStop(); };
         replayRun.onEnded([&signals] { signals.stop(); });
         replayRun.start();
         io.run();
@@ -300,12 +305,7 @@ int run(const Options &o)
 
     const auto tapped = stage.tapped(*source, !o.summary, o.port.empty() && !o.virtualCamera);
     MonitorRun monitorRun(io, *tapped, monitor);
-    int signal = 0;
-    ExitSignals signals(io, [&](int number) {
-        if (signal == 0)
-            signal = number;
-        monitorRun.requestStop();
-    });
+    stopRun = [&monitorRun] { monitorRun.requestStop(); };
     monitorRun.onEnded([&signals] { signals.stop(); });
     failRun = [&monitorRun](const std::string &message) { monitorRun.fail(message); };
     monitorRun.start();
