@@ -100,6 +100,8 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
         {host + " " + driver, "camera 1\nmove 1 2\nexec 19 5\n", 1,
          "line 2: error: move takes 3 arguments, got 2"},
         {host + " " + driver, "camera 1\nexec 102 65\n", 0, "exec 102 65 -> -2"},
+        // Script text reaches the terminal escaped, never as control codes.
+        {host + " " + driver, "camera 1\nevent \x1b[2JOK\n", 0, "event \\x1B[2JOK press"},
         {host + " --port /dev/null " + driver, "", 2,
          "ptzhost: error: /dev/null: not a serial device or terminal"},
         {host + " --port /nonexistent/tty " + driver, "", 2, "/nonexistent/tty: no such port ("},

@@ -3,6 +3,7 @@
 // typed, motion).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +183,20 @@ TEST(InteractiveKeys, EachKeySequenceMakesTheHostCallsItStandsFor)
          "m c 2 Enter Up",
          {"menu OPEN_CLOSE_MENU", "camera 2", "move 0 954 0"}},
         {"c without digits switches nothing", "c Enter Esc", {}},
+        {"g with its digits taken back is g alone", "5 Bksp g Right", {"move 954 0 0"}},
+        // The instance opens its menu on m also over menu S: the arrows
+        // stay with the menu until m closes it.
+        {"menu S, then m",
+         "s m Up m Up",
+         {"menu OPEN_MENU_S", "menu OPEN_CLOSE_MENU", "menu NORTH", "menu OPEN_CLOSE_MENU",
+          "move 0 954 0"}},
+        {"Esc leaves menu mode; m then closes the menu still open",
+         "m Esc Up m",
+         {"menu OPEN_CLOSE_MENU", "move 0 954 0", "menu OPEN_CLOSE_MENU"}},
+        {"each camera keeps its own menu",
+         "m c 2 Enter Up c 1 Enter Up",
+         {"menu OPEN_CLOSE_MENU", "camera 2", "move 0 954 0", "move 0 0 0", "camera 1",
+          "menu NORTH"}},
         {"q quits, also while a number is typed", "4 q", {"quit"}},
     };
     for (const auto &c : cases) {
@@ -221,6 +236,51 @@ TEST(InteractiveKeys, StateShownOnTheScreen)
               "the menu is open: m closes it, Esc leaves menu mode");
     EXPECT_EQ(type(keys, "g").lastMessage, "type the preset number first, then g");
     EXPECT_EQ(type(keys, "c Enter").lastMessage, "type the camera address, then Enter");
+    EXPECT_EQ(type(keys, "Esc 7 Bksp g").lastMessage, "type the preset number first, then g");
+}
+
+// The menu the keys believe open is the one the driver's instances keep:
+// every menu telegram the driver sends, for any key sequence, agrees with
+// the menu mode the screen shows.
+TEST(InteractiveKeys, TheMenuStateFollowsEachCamerasDriverInstance)
+{
+    struct Sent {
+        std::vector<std::string> meanings;
+    };
+    auto transmit = [](void *context, const char *bytes, int32_t length) -> int32_t {
+        DecodedItem item = decodeOne(std::string_view(bytes, static_cast<std::size_t>(length)));
+        if (const auto *t = std::get_if<Telegram>(&item))
+            static_cast<Sent *>(context)->meanings.push_back(t->meaning);
+        return length;
+    };
+    const DriverApi &driver = linkedDriver();
+    for (const char *sequence : {"s m m", "m m s m", "m c 2 Enter m c 1 Enter m", "s Esc m m"}) {
+        SCOPED_TRACE(sequence);
+        KeyController keys = keysOnTheDriver(kWindow);
+        std::map<int, Sent> sent;
+        std::map<int, DriverInstance *> cameras;
+        auto instance = [&](int address) {
+            if (!cameras.contains(address))
+                cameras[address] = driver.init(&sent[address], 0, "", transmit, 0);
+            return cameras[address];
+        };
+        std::istringstream words(sequence);
+        std::chrono::milliseconds now{0};
+        for (std::string word; words >> word;) {
+            now += 1000ms;
+            for (const KeyAction &a : keys.press(key(word), now).actions)
+                if (const auto *menu = std::get_if<MenuAction>(&a))
+                    driver.handleEvent(instance(keys.camera()), menu->event.c_str(), "press");
+            const auto &meanings = sent[keys.camera()].meanings;
+            // The last menu telegram of this camera: open (or S) or close.
+            const bool open = !meanings.empty() && meanings.back() != "menu close";
+            if (word == "m") {
+                EXPECT_EQ(keys.menuMode(), open) << ::testing::PrintToString(meanings);
+            }
+        }
+        for (auto &[address, camera] : cameras)
+            driver.release(camera);
+    }
 }
 
 // + and - go through every step, one a press, and stop at the ends; each

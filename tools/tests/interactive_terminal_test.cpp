@@ -387,4 +387,37 @@ TEST_F(JoystickTerminal, WithNoControllerTheModeStartsSaysSoAndTheKeysStillDrive
     expectArrived({"01 pan stop, tilt up step 6", "01 pan/tilt stop"});
 }
 
+// Escape sequences the mode does not know (a title string, a mouse report,
+// a bracketed paste), typed as raw bytes, are swallowed whole: the q, m and
+// spaces in them neither quit, open the menu nor stop anything.
+TEST_F(InteractiveTerminal, UnknownEscapeSequencesAreSwallowedWhole)
+{
+    startHost("--refresh-ms 3600000");
+    keys("Right");
+    expectArrived({"01 pan right step 6, tilt stop"});
+    // ESC ] 0 ; q BEL, ESC [ M space q m, ESC [ 200 ~ " m q" ESC [ 201 ~
+    keys("-H 1b 5d 30 3b 71 07 1b 5b 4d 20 71 6d 1b 5b 32 30 30 7e 20 6d 71 1b 5b 32 30 31 7e");
+    keys("Up");
+    expectArrived({"01 pan right step 6, tilt stop", "01 pan right step 6, tilt up step 6"});
+    keys("q");
+    EXPECT_EQ(exitStatus(), "0");
+}
+
+// A terminal type this machine does not know: a clear error and status 2,
+// not ncurses ending the process (and, under ASan, nothing leaked).
+TEST_F(InteractiveTerminal, AnUnknownTerminalTypeIsAClearSetUpError)
+{
+    const std::string status = (dir_ / "status").string();
+    const std::string command = "TERM=bogus " + host + " --interactive --port " + shellWord(link_) +
+                                " " + shellWord(driver) + "; echo $? >" + shellWord(status);
+    output(tmux() +
+           " start-server \\; set-option -g remain-on-exit on \\; new-session -d -s "
+           "host -x 120 -y 40 " +
+           shellWord(command));
+    EXPECT_EQ(exitStatus(), "2");
+    expectOnScreen("ptzhost: error: interactive mode: cannot drive this terminal: TERM=bogus is "
+                   "not a terminal type this machine knows");
+    EXPECT_TRUE(arrived().empty());
+}
+
 } // namespace

@@ -243,6 +243,30 @@ TEST_F(StopPaths, ARecordThatCannotBeWrittenIsRefusedAtOnceNotWaitedFor)
     }
 }
 
+// A line that stops taking bytes: the telegram it refused is reported as
+// not sent, the stops cannot go out, and the host says which cameras may
+// still be moving.
+TEST_F(StopPaths, AFailedLineIsNotReportedAsSentAndTheMovingCamerasAreNamed)
+{
+    PseudoTerminal deaf(io_, parseLineSettings("9600,8N1")); // never read
+    std::string script = "camera 3\nmove 1201 0 0\n";
+    for (int i = 0; i < 20000; ++i)
+        script += "event OK\n";
+    auto h = start({"--port", deaf.terminalPath()});
+    h->write(script);
+    h->closeInput();
+    EXPECT_EQ(h->wait(nullptr, 60s), 2) << read("stderr");
+    EXPECT_NE(read("stdout").find("NOT SENT: the line failed"), std::string::npos);
+    const std::string err = read("stderr");
+    EXPECT_NE(err.find("ptzhost: error: " + deaf.terminalPath() +
+                       ": the device takes no more bytes (waited 2000 ms)"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("the stops did not reach the line: camera 3 may still be moving"),
+              std::string::npos)
+        << err;
+}
+
 // A serial device server's raw TCP port on loopback, played by the test.
 TEST_F(StopPaths, OverTcpTheStopsArriveAndALostConnectionEndsTheHost)
 {

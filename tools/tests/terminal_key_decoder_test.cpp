@@ -57,6 +57,21 @@ TEST(TerminalKeyDecoder, SwallowsUnknownSequencesWholeAndKeepsTheKeysAround)
     }
 }
 
+TEST(TerminalKeyDecoder, TheBytesOfAMouseReportNcursesBeganAreSwallowed)
+{
+    for (const std::string &rest :
+         {std::string(" qm"), std::string("0;12;5M"), std::string("64;1;1m")}) {
+        SCOPED_TRACE(rest);
+        TerminalKeyDecoder decoder;
+        decoder.mouseReport();
+        std::vector<Key> keys;
+        for (char c : rest + "x")
+            if (auto key = decoder.take(static_cast<int>(c)))
+                keys.push_back(*key);
+        EXPECT_EQ(keys, (std::vector<Key>{{Key::Kind::Char, 'x'}}));
+    }
+}
+
 TEST(TerminalKeyDecoder, AKeyNcursesKnewEndsAnUnfinishedSequence)
 {
     TerminalKeyDecoder decoder;

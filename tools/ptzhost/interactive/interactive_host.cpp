@@ -125,7 +125,7 @@ public:
     InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
                     HostSession &session, ActivityLog &log, Terminal &terminal)
         : driver_(driver), options_(options), session_(session), log_(log), terminal_(terminal),
-          keys_(options.keyRepeat, probeSpeedSteps(driver, Axis::Pan)),
+          keys_(options.keyRepeat, probeSpeedSteps(driver, Axis::Pan), options.camera),
           start_(std::chrono::steady_clock::now())
     {
     }

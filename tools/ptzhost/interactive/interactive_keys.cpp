@@ -17,14 +17,15 @@ bool isChar(Key key, char ch) { return key.kind == Kind::Char && key.ch == ch; }
 
 } // namespace
 
-KeyController::KeyController(std::chrono::milliseconds repeatWindow, const AxisSteps &steps)
-    : repeatWindow_(repeatWindow)
+KeyController::KeyController(std::chrono::milliseconds repeatWindow, const AxisSteps &steps,
+                             int camera)
+    : repeatWindow_(repeatWindow), camera_(camera)
 {
     takeSteps(steps);
 }
 
-KeyController::KeyController(ReleasesReported, const AxisSteps &steps)
-    : repeatWindow_(0), releases_(true)
+KeyController::KeyController(ReleasesReported, const AxisSteps &steps, int camera)
+    : repeatWindow_(0), camera_(camera), releases_(true)
 {
     takeSteps(steps);
 }
@@ -99,7 +100,7 @@ KeyController::Outcome KeyController::release(Key key)
 {
     Outcome out;
     down_.erase(std::remove(down_.begin(), down_.end(), key), down_.end());
-    if (!releases_ || menuMode_)
+    if (!releases_ || menu().mode)
         return out;
     switch (key.kind) {
     case Kind::Left:
@@ -125,12 +126,19 @@ KeyController::Outcome KeyController::release(Key key)
     return out;
 }
 
+const KeyController::Menu &KeyController::menu() const
+{
+    static const Menu closed;
+    auto found = menus_.find(camera_);
+    return found == menus_.end() ? closed : found->second;
+}
+
 // The camera's menu takes the arrows; nothing goes on moving underneath it.
 void KeyController::enterMenu(const char *event, Outcome &out)
 {
     stopAll(out);
     out.actions.emplace_back(MenuAction{event});
-    menuMode_ = true;
+    menu().mode = true;
 }
 
 void KeyController::changeSpeed(int by, Outcome &out)
@@ -166,7 +174,11 @@ KeyController::Outcome KeyController::entryKey(Key key)
         entry_ = Entry::None;
         digits_.clear();
     } else if (entry_ == Entry::Preset && isChar(key, 'g')) {
-        out.actions.emplace_back(PresetAction{std::stoi(digits_)});
+        // With its digits taken back, g is the key with no number.
+        if (digits_.empty())
+            out.message = "type the preset number first, then g";
+        else
+            out.actions.emplace_back(PresetAction{std::stoi(digits_)});
         entry_ = Entry::None;
         digits_.clear();
     } else if (entry_ == Entry::Camera && key.kind == Kind::Enter) {
@@ -185,11 +197,12 @@ KeyController::Outcome KeyController::entryKey(Key key)
 KeyController::Outcome KeyController::toggleMenu()
 {
     Outcome out;
-    if (menuMode_) {
-        out.actions.emplace_back(MenuAction{"OPEN_CLOSE_MENU"});
-        menuMode_ = false;
+    if (menu().open) {
+        out.actions.emplace_back(MenuAction{"OPEN_CLOSE_MENU"}); // the instance closes it
+        menu() = {};
     } else {
-        enterMenu("OPEN_CLOSE_MENU", out);
+        enterMenu("OPEN_CLOSE_MENU", out); // the instance opens it, also over menu S
+        menu().open = true;
     }
     return out;
 }
@@ -197,8 +210,8 @@ KeyController::Outcome KeyController::toggleMenu()
 KeyController::Outcome KeyController::switchCamera(int address)
 {
     Outcome out;
-    stopAll(out); // the camera left behind is not left running
-    menuMode_ = false;
+    stopAll(out);      // the camera left behind is not left running
+    camera_ = address; // with its own menu, as it was left
     out.actions.emplace_back(CameraAction{address});
     return out;
 }
@@ -223,7 +236,7 @@ KeyController::Outcome KeyController::press(Key key, std::chrono::milliseconds n
         digits_ = std::string(1, key.ch);
         return out;
     }
-    if (menuMode_) {
+    if (menu().mode) {
         constexpr struct {
             Kind kind;
             const char *event;
@@ -257,8 +270,8 @@ KeyController::Outcome KeyController::press(Key key, std::chrono::milliseconds n
         out.actions.emplace_back(MenuAction{"OK"});
         return out;
     case Kind::Escape:
-        if (menuMode_) {
-            menuMode_ = false;
+        if (menu().mode) {
+            menu().mode = false;
             out.message = "menu mode left: the arrows move the camera again";
         }
         return out;
@@ -271,7 +284,7 @@ KeyController::Outcome KeyController::press(Key key, std::chrono::milliseconds n
     const bool zoomIn = key.kind == Kind::PageUp || isChar(key, 'z');
     const bool zoomOut = key.kind == Kind::PageDown || isChar(key, 'x');
     const bool focusKey = isChar(key, 'f') || isChar(key, 'n');
-    if (menuMode_ && (zoomIn || zoomOut || focusKey)) {
+    if (menu().mode && (zoomIn || zoomOut || focusKey)) {
         out.message = "the menu is open: m closes it, Esc leaves menu mode";
         return out;
     }
@@ -307,7 +320,7 @@ KeyController::Outcome KeyController::press(Key key, std::chrono::milliseconds n
     case 's':
         if (held)
             break;
-        if (menuMode_)
+        if (menu().mode)
             out.actions.emplace_back(MenuAction{"OPEN_MENU_S"});
         else
             enterMenu("OPEN_MENU_S", out);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -72,15 +73,16 @@ public:
     // that stops; zero counts every press.
     // steps: the loaded driver's pan speed steps, as probeSpeedSteps finds
     // them; every axis, the zoom and the focus move at the host speed of the
-    // step chosen. Throws SetupError when the driver reaches no step.
-    KeyController(std::chrono::milliseconds repeatWindow, const AxisSteps &steps);
+    // step chosen. `camera`: the address the session starts on. Throws
+    // SetupError when the driver reaches no step.
+    KeyController(std::chrono::milliseconds repeatWindow, const AxisSteps &steps, int camera = 1);
 
     // For an input that reports key releases (the Windows console): a key
     // pressed again before its release is being held, whatever the time
     // between; a motion key (arrow, zoom, focus) moves while it is held and
     // its release() stops what it started, as a joystick does.
     struct ReleasesReported {};
-    KeyController(ReleasesReported, const AxisSteps &steps);
+    KeyController(ReleasesReported, const AxisSteps &steps, int camera = 1);
 
     struct Outcome {
         std::vector<KeyAction> actions;
@@ -106,7 +108,9 @@ public:
     int32_t speed() const { return rungs_[rung_].speed; }
     int slowestStep() const { return rungs_.front().step; }
     int fastestStep() const { return rungs_.back().step; }
-    bool menuMode() const { return menuMode_; }
+    // The arrows go to the camera's menu.
+    bool menuMode() const { return menu().mode; }
+    int camera() const { return camera_; }
     const MotionState &motion() const { return motion_; }
 
 private:
@@ -120,12 +124,23 @@ private:
     void changeSpeed(int by, Outcome &out);
     Outcome entryKey(Key key);
 
+    // One camera's menu, as its driver instance keeps it: OPEN_CLOSE_MENU
+    // opens the menu when the instance takes it as closed and closes it
+    // otherwise; OPEN_MENU_S opens menu S without changing that.
+    struct Menu {
+        bool open = false; // what the instance takes the menu to be
+        bool mode = false; // the arrows go to the menu
+    };
+    Menu &menu() { return menus_[camera_]; }
+    const Menu &menu() const;
+
     std::chrono::milliseconds repeatWindow_;
     void takeSteps(const AxisSteps &steps);
 
     std::vector<SpeedRung> rungs_; // slowest first
     std::size_t rung_ = 0;
-    bool menuMode_ = false;
+    int camera_ = 1;
+    std::map<int, Menu> menus_;
     MotionState motion_;
     Entry entry_ = Entry::None;
     std::string digits_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setup_error.h"
+#include "terminal_type.h"
 
 namespace ptztools {
 namespace {
@@ -51,6 +52,10 @@ std::string entryText(const KeyController &keys)
 
 Terminal::Terminal()
 {
+    // The terminal's type is looked up first: ncurses would otherwise end
+    // the process itself for a type it does not know.
+    if (auto problem = terminalTypeProblem())
+        throw SetupError("interactive mode: cannot drive this terminal: " + *problem);
     screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr)
         throw SetupError("interactive mode: cannot drive this terminal (TERM unknown?)");
@@ -80,32 +85,32 @@ std::optional<Key> Terminal::readKey(bool &anything)
     const int ch = getch();
     anything = ch != ERR;
     switch (ch) {
+    case ERR:
+        return decoder_.idle();
     case KEY_UP:
-        return Key{Kind::Up};
+        return decoder_.take(Key{Kind::Up});
     case KEY_DOWN:
-        return Key{Kind::Down};
+        return decoder_.take(Key{Kind::Down});
     case KEY_LEFT:
-        return Key{Kind::Left};
+        return decoder_.take(Key{Kind::Left});
     case KEY_RIGHT:
-        return Key{Kind::Right};
+        return decoder_.take(Key{Kind::Right});
     case KEY_PPAGE:
-        return Key{Kind::PageUp};
+        return decoder_.take(Key{Kind::PageUp});
     case KEY_NPAGE:
-        return Key{Kind::PageDown};
+        return decoder_.take(Key{Kind::PageDown});
     case KEY_ENTER:
-    case '\r':
-    case '\n':
-        return Key{Kind::Enter};
+        return decoder_.take(Key{Kind::Enter});
     case KEY_BACKSPACE:
-    case 127:
-    case '\b':
-        return Key{Kind::Backspace};
-    case 27:
-        return Key{Kind::Escape};
-    default:
-        if (ch >= ' ' && ch < 127)
-            return Key{Kind::Char, static_cast<char>(ch)};
+        return decoder_.take(Key{Kind::Backspace});
+    case KEY_MOUSE:
+        decoder_.mouseReport(); // its bytes follow, to be swallowed
         return std::nullopt;
+    default:
+        // Raw bytes, escape sequences ncurses did not know among them.
+        if (ch >= 0 && ch < 256)
+            return decoder_.take(ch);
+        return std::nullopt; // other keys, a change of the window's size
     }
 }
 

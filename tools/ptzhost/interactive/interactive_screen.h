@@ -11,6 +11,7 @@
 
 #include "interactive_keys.h"
 #include "interactive_log.h"
+#include "terminal_key_decoder.h"
 
 namespace ptztools {
 
@@ -37,12 +38,14 @@ public:
 
     // The next key typed, if one is waiting. Keys of no use here, and a
     // change of the window's size, give std::nullopt with `anything` set.
+    // Escape sequences it does not know are swallowed whole.
     std::optional<Key> readKey(bool &anything);
     void draw(const ScreenView &view);
     void restore();
 
 private:
     bool active_ = false;
+    TerminalKeyDecoder decoder_;
 };
 
 // "pan right, tilt up at step 6, zoom in, focus far"; "stopped".

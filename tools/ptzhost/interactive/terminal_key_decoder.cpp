@@ -127,6 +127,22 @@ std::optional<Key> TerminalKeyDecoder::take(int byte)
         if (--mouseBytes_ == 0)
             state_ = State::Ground;
         return std::nullopt;
+    case State::MouseStart:
+        // The parameters of an SGR report (0;12;5M), or the three bytes of
+        // an X10 one.
+        if ((byte >= '0' && byte <= '9') || byte == ';') {
+            state_ = State::SgrMouse;
+        } else {
+            state_ = State::Mouse;
+            mouseBytes_ = 2;
+        }
+        return std::nullopt;
+    case State::SgrMouse:
+        if (byte == 'M' || byte == 'm')
+            state_ = State::Ground;
+        else if (!((byte >= '0' && byte <= '9') || byte == ';'))
+            state_ = State::Ground; // not a report after all: dropped
+        return std::nullopt;
     case State::Paste:
         // Everything pasted is swallowed, up to the closing ESC [ 2 0 1 ~.
         if (static_cast<char>(byte) == kPasteEnd[pasteEnd_])
@@ -139,6 +155,8 @@ std::optional<Key> TerminalKeyDecoder::take(int byte)
     }
     return std::nullopt;
 }
+
+void TerminalKeyDecoder::mouseReport() { state_ = State::MouseStart; }
 
 std::optional<Key> TerminalKeyDecoder::idle()
 {

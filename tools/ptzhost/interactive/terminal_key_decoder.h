@@ -18,12 +18,26 @@ public:
     std::optional<Key> take(Key key);
     // A raw byte, 0 to 255.
     std::optional<Key> take(int byte);
+    // ncurses saw the start of a mouse report (its KEY_MOUSE) but, with
+    // the mouse not asked for, leaves the report's bytes: they follow.
+    void mouseReport();
     // The terminal has nothing more for now: an ESC on its own is the
     // Escape key.
     std::optional<Key> idle();
 
 private:
-    enum class State { Ground, Escape, Csi, Ss3, String, StringEscape, Paste, Mouse };
+    enum class State {
+        Ground,
+        Escape,
+        Csi,
+        Ss3,
+        String,
+        StringEscape,
+        Paste,
+        Mouse,
+        MouseStart,
+        SgrMouse
+    };
     std::optional<Key> ground(int byte);
     std::optional<Key> csiEnd(char final);
 

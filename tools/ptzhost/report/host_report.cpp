@@ -48,10 +48,13 @@ void HostReport::callDone(const CallRecord &record)
         j["cause"] = record.call;
         j["camera"] = t.camera;
         j["time_ms"] = t.time.count();
+        if (t.lineFailed)
+            j["not_sent"] = "the line failed";
         renderer_.item(j, "  " + secondsText(t.time) + "  cam " + std::to_string(t.camera) + "  " +
                               std::to_string(t.bytes.size()) + " bytes  " + printableText(t.bytes) +
-                              "  " + meaningText(decoded) + "\n             hex " +
-                              hexText(t.bytes) + "\n");
+                              "  " + meaningText(decoded) +
+                              (t.lineFailed ? "  NOT SENT: the line failed" : "") +
+                              "\n             hex " + hexText(t.bytes) + "\n");
     }
 }
 

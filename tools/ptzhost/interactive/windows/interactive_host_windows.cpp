@@ -137,7 +137,8 @@ public:
     InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
                     HostSession &session, ActivityLog &log, Terminal &terminal)
         : driver_(driver), options_(options), session_(session), log_(log), terminal_(terminal),
-          keys_(KeyController::ReleasesReported{}, probeSpeedSteps(driver, Axis::Pan)),
+          keys_(KeyController::ReleasesReported{}, probeSpeedSteps(driver, Axis::Pan),
+                options.camera),
           start_(std::chrono::steady_clock::now())
     {
     }
