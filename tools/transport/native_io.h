@@ -22,6 +22,13 @@ void writeAllWithin(asio::ip::tcp::socket &socket, std::string_view bytes,
 
 // Waits until what was written has left the serial device. Throws PortError.
 void drainOutput(asio::serial_port &port, const std::string &what);
+// Ends sending on a connection and waits (at most `patience`) until the
+// other end closes it, reading and dropping what it still sends: a serial
+// device server puts the last bytes on its line before it closes, and a
+// connection closed with unread bytes would be reset, which may cost the
+// server bytes it had not written yet.
+void finishSending(asio::ip::tcp::socket &socket, std::chrono::milliseconds patience);
+
 // Keeps every other program off the device while it is open; throws
 // PortError (naming the ports there are) when another has it.
 void lockExclusively(asio::serial_port &port, const std::string &what);

@@ -5,6 +5,7 @@
 #include "native_io.h"
 #include "port_error.h"
 #include "run_until.h"
+#include "tcp_transport.h"
 
 namespace ptztools {
 namespace {
@@ -167,5 +168,7 @@ void Rfc2217Transport::readMore()
 }
 
 void Rfc2217Transport::write(std::string_view bytes) { writeRaw(client_.frame(bytes)); }
+
+void Rfc2217Transport::drain() { finishSending(socket_, kCloseTimeout); }
 
 } // namespace ptztools

@@ -33,6 +33,7 @@ public:
     void start(Handlers handlers) override;
     void stop() override;
     void write(std::string_view bytes) override;
+    void drain() override;
 
 private:
     void negotiate(const LineSettings &settings, std::chrono::milliseconds timeout);

@@ -97,6 +97,11 @@ void TcpTransport::readMore()
     });
 }
 
+void TcpTransport::drain()
+{
+    finishSending(socket_, kCloseTimeout);
+}
+
 void TcpTransport::write(std::string_view bytes)
 {
     writeAllWithin(socket_, bytes, kWriteTimeout, name_);

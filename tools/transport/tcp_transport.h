@@ -15,6 +15,7 @@
 namespace ptztools {
 
 inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
+inline constexpr std::chrono::milliseconds kCloseTimeout{2000};
 
 // Resolves and connects within the timeout, running the loop until then
 // (call it before the loop runs anything else). Throws PortError naming
@@ -33,6 +34,9 @@ public:
     void start(Handlers handlers) override;
     void stop() override;
     void write(std::string_view bytes) override;
+    // Ends sending and waits briefly for the server to close: the last
+    // telegrams are on its line then.
+    void drain() override;
 
     asio::ip::tcp::socket &socket() { return socket_; }
 

@@ -1,5 +1,7 @@
 // Writes with a deadline on the transports' descriptors, and tcdrain.
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -29,6 +31,30 @@ void drainOutput(asio::serial_port &port, const std::string &what)
     while (::tcdrain(port.native_handle()) != 0) {
         if (errno != EINTR)
             throw PortError(what + ": cannot drain the output: " + std::strerror(errno));
+    }
+}
+
+void finishSending(asio::ip::tcp::socket &socket, std::chrono::milliseconds patience)
+{
+    const int fd = socket.native_handle();
+    if (::shutdown(fd, SHUT_WR) != 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    char dropped[256];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return;
+        const ssize_t n = ::recv(fd, dropped, sizeof dropped, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return; // closed by the other end, or gone
     }
 }
 

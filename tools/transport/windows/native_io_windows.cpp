@@ -66,6 +66,31 @@ void writeAllWithin(asio::ip::tcp::socket &socket, std::string_view bytes,
     }
 }
 
+void finishSending(asio::ip::tcp::socket &socket, std::chrono::milliseconds patience)
+{
+    const SOCKET s = socket.native_handle();
+    if (::shutdown(s, SD_SEND) == SOCKET_ERROR)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    char dropped[256];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval wait{static_cast<long>(left.count() / 1000),
+                     static_cast<long>((left.count() % 1000) * 1000)};
+        if (::select(0, &readable, nullptr, nullptr, &wait) <= 0)
+            return;
+        const int n = ::recv(s, dropped, sizeof dropped, 0);
+        if (n == 0 || (n == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK))
+            return; // closed by the other end, or gone
+    }
+}
+
 void drainOutput(asio::serial_port &port, const std::string &what)
 {
     // On a COM port, FlushFileBuffers returns once the driver's transmit
