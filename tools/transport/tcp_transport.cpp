@@ -97,10 +97,7 @@ void TcpTransport::readMore()
     });
 }
 
-void TcpTransport::drain()
-{
-    finishSending(socket_, kCloseTimeout);
-}
+void TcpTransport::drain() { finishSending(socket_, kCloseTimeout); }
 
 void TcpTransport::write(std::string_view bytes)
 {
