@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "asio.h"
@@ -64,10 +66,22 @@ protected:
         dir_ = pattern;
         // The line starts at another speed than the camera's.
         camera_ = std::make_unique<PseudoTerminal>(io_, parseLineSettings("19200,8N1"));
-        camera_->start({[this](std::string_view b) { line_ += b; }, [](const auto &) {}});
+        camera_->start({[this](std::string_view b) {
+                            std::lock_guard<std::mutex> hold(lock_);
+                            line_ += b;
+                        },
+                        [](const auto &) {}});
+        // The camera's side is read all the time, on a thread of its own: a
+        // server closing its port throws away what its port has not passed
+        // on yet, on a loaded machine too.
+        reader_ = std::thread([this] { io_.run(); });
     }
     void TearDown() override
     {
+        work_.reset();
+        io_.stop();
+        if (reader_.joinable())
+            reader_.join();
         if (server_ > 0) {
             ::kill(server_, SIGTERM);
             ::waitpid(server_, nullptr, 0);
@@ -84,7 +98,17 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    void pump() { io_.run_for(20ms); }
+    void pump() { std::this_thread::sleep_for(20ms); }
+    std::string line()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return line_;
+    }
+    void clearLine()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        line_.clear();
+    }
     bool eventually(const std::function<bool()> &condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -161,6 +185,9 @@ protected:
     }
 
     asio::io_context io_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_{io_.get_executor()};
+    std::thread reader_;
+    std::mutex lock_;
     std::unique_ptr<PseudoTerminal> camera_;
     std::string line_;
     fs::path dir_;
@@ -182,7 +209,7 @@ TEST_F(Ser2net, TheHostsBytesReachTheSerialSideExactlyByRawTcpAndByRfc2217)
                            {"telnet(rfc2217),tcp", "rfc2217", "19200n81"}};
     for (const PathCase &c : cases) {
         SCOPED_TRACE(c.scheme);
-        line_.clear();
+        clearLine();
         const int port = startServer(c.accepter, c.serverSpeed);
         ASSERT_NE(port, 0) << read("ser2net.log");
         HostProcess h({host, "--json", "--port",
@@ -192,15 +219,15 @@ TEST_F(Ser2net, TheHostsBytesReachTheSerialSideExactlyByRawTcpAndByRfc2217)
         // While the host is connected, the server's port carries the
         // camera's line settings: set by the host over RFC 2217, although
         // the server's own configuration says 19200.
-        ASSERT_TRUE(eventually([&] { return line_.size() >= 26; })) << read("stderr");
+        ASSERT_TRUE(eventually([&] { return line().size() >= 26; })) << read("stderr");
         EXPECT_EQ(camera_->settings(), parseLineSettings("9600,8N1"));
         h.closeInput();
         EXPECT_EQ(h.wait([&] { pump(); }), 0) << read("stderr");
         const std::string sent = telegramBytes(read("stdout"));
         ASSERT_FALSE(sent.empty());
-        EXPECT_TRUE(eventually([&] { return line_.size() >= sent.size(); }))
+        EXPECT_TRUE(eventually([&] { return line().size() >= sent.size(); }))
             << read("ser2net.log") << read("stderr") << read("stdout");
-        EXPECT_EQ(line_, sent) << "the line carries exactly the host's telegrams, stops included";
+        EXPECT_EQ(line(), sent) << "the line carries exactly the host's telegrams, stops included";
         ::kill(server_, SIGTERM);
         ::waitpid(server_, nullptr, 0);
         server_ = -1;

@@ -15,7 +15,7 @@ std::unique_ptr<Transport> openTransport(asio::io_context &io, const PortSpec &s
     case PortSpec::Kind::Tcp:
         // The server's port keeps the settings it was configured with.
         return std::make_unique<TcpTransport>(connectTcp(io, spec.host, spec.port, spec.text()),
-                                              spec.text());
+                                              spec.text(), settings.baud);
     case PortSpec::Kind::Rfc2217:
         return std::make_unique<Rfc2217Transport>(
             io, connectTcp(io, spec.host, spec.port, spec.text()), spec.text(), settings);

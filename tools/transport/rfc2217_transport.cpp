@@ -1,6 +1,7 @@
 #include "rfc2217_transport.h"
 
 #include <optional>
+#include <thread>
 
 #include "native_io.h"
 #include "port_error.h"
@@ -29,7 +30,8 @@ char parityLetter(unsigned char parity)
 Rfc2217Transport::Rfc2217Transport(asio::io_context &io, asio::ip::tcp::socket socket,
                                    std::string name, const LineSettings &settings,
                                    std::chrono::milliseconds timeout)
-    : io_(io), socket_(std::move(socket)), name_(std::move(name)), client_(settings)
+    : io_(io), socket_(std::move(socket)), name_(std::move(name)), client_(settings),
+      pace_(settings.baud)
 {
     socket_.non_blocking(true);
     negotiate(settings, timeout);
@@ -167,8 +169,16 @@ void Rfc2217Transport::readMore()
         });
 }
 
-void Rfc2217Transport::write(std::string_view bytes) { writeRaw(client_.frame(bytes)); }
+void Rfc2217Transport::write(std::string_view bytes)
+{
+    writeRaw(client_.frame(bytes));
+    pace_.wrote(bytes.size(), std::chrono::steady_clock::now());
+}
 
-void Rfc2217Transport::drain() { finishSending(socket_, kCloseTimeout); }
+void Rfc2217Transport::drain()
+{
+    std::this_thread::sleep_until(pace_.done() + kServerMargin);
+    finishSending(socket_, kCloseTimeout);
+}
 
 } // namespace ptztools

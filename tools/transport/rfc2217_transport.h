@@ -10,6 +10,7 @@
 #include <string>
 
 #include "asio.h"
+#include "line_pace.h"
 #include "line_settings.h"
 #include "rfc2217_codec.h"
 #include "stream_guard.h"
@@ -44,6 +45,7 @@ private:
     asio::ip::tcp::socket socket_;
     std::string name_;
     telnet::ComPortClient client_;
+    LinePace pace_;
     Handlers handlers_;
     std::string early_; // line data that came during the negotiation
     std::array<char, 1024> buffer_{};

@@ -1,6 +1,7 @@
 #include "tcp_transport.h"
 
 #include <optional>
+#include <thread>
 
 #include "native_io.h"
 #include "port_error.h"
@@ -56,8 +57,8 @@ asio::ip::tcp::socket connectTcp(asio::io_context &io, const std::string &host, 
     return socket;
 }
 
-TcpTransport::TcpTransport(asio::ip::tcp::socket socket, std::string name)
-    : socket_(std::move(socket)), name_(std::move(name))
+TcpTransport::TcpTransport(asio::ip::tcp::socket socket, std::string name, int lineBaud)
+    : socket_(std::move(socket)), name_(std::move(name)), pace_(lineBaud)
 {
     socket_.non_blocking(true);
 }
@@ -97,11 +98,16 @@ void TcpTransport::readMore()
     });
 }
 
-void TcpTransport::drain() { finishSending(socket_, kCloseTimeout); }
+void TcpTransport::drain()
+{
+    std::this_thread::sleep_until(pace_.done() + kServerMargin);
+    finishSending(socket_, kCloseTimeout);
+}
 
 void TcpTransport::write(std::string_view bytes)
 {
     writeAllWithin(socket_, bytes, kWriteTimeout, name_);
+    pace_.wrote(bytes.size(), std::chrono::steady_clock::now());
 }
 
 } // namespace ptztools

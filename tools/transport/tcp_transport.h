@@ -9,6 +9,7 @@
 #include <string>
 
 #include "asio.h"
+#include "line_pace.h"
 #include "stream_guard.h"
 #include "transport.h"
 
@@ -16,6 +17,8 @@ namespace ptztools {
 
 inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
 inline constexpr std::chrono::milliseconds kCloseTimeout{2000};
+// Beyond the line time of the last bytes: for the server's own buffers.
+inline constexpr std::chrono::milliseconds kServerMargin{200};
 
 // Resolves and connects within the timeout, running the loop until then
 // (call it before the loop runs anything else). Throws PortError naming
@@ -28,7 +31,8 @@ asio::ip::tcp::socket connectTcp(asio::io_context &io, const std::string &host, 
 // virtual camera, a connection it accepted.
 class TcpTransport final : public Transport {
 public:
-    TcpTransport(asio::ip::tcp::socket socket, std::string name);
+    // `lineBaud`: the speed of the server's line, for the wait at the end.
+    TcpTransport(asio::ip::tcp::socket socket, std::string name, int lineBaud = 9600);
 
     const std::string &name() const override { return name_; }
     void start(Handlers handlers) override;
@@ -45,6 +49,7 @@ private:
 
     asio::ip::tcp::socket socket_;
     std::string name_;
+    LinePace pace_;
     Handlers handlers_;
     std::array<char, 1024> buffer_{};
     StreamGuard guard_;
