@@ -1,75 +1,47 @@
+// The interactive mode in a terminal: its keys through ncurses, woken by
+// standard input on the loop, and its screen (interactive_screen.cpp).
 #include "interactive_host.h"
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <iostream>
 #include <optional>
-#include <set>
-#include <utility>
 
-#include "driver_probe.h"
-#include "exit_policy.h"
-#include "exit_signals.h"
+#include "interactive_console.h"
 #include "interactive_exit.h"
-#include "interactive_keys.h"
-#include "interactive_log.h"
+#include "interactive_mode.h"
 #include "interactive_screen.h"
-#include "joystick_keys.h"
-#include "joystick_steering.h"
-#include "joystick_timer.h"
-#include "joystick_view.h"
-#include "output.h"
-#include "refresh_timer.h"
 
 namespace ptztools {
 namespace {
 
-constexpr std::size_t kLogLines = 500;
 // Wake-ups that said the keyboard had something but gave no key: a
 // terminal at its end of file gives them for ever.
 constexpr int kEmptyWakeupsForLost = 50;
 
-std::string firstModel(const DriverApi &driver)
-{
-    const char *const *list = driver.getModelList(nullptr);
-    return list != nullptr && list[0] != nullptr ? list[0] : "(no model)";
-}
-
-std::string resultText(const std::optional<int32_t> &result)
-{
-    if (!result)
-        return "no result";
-    return "result " + std::to_string(*result) +
-           (*result == KIVDLL_RESULT_HANDLED ? " (accepted)" : " (refused)");
-}
-
 // The terminal's keys on the loop: woken when standard input has
 // something, then read through the screen until it has nothing left
-// (ncurses may hold bytes of its own that the wake-up does not see).
-class TerminalKeys {
+// (ncurses may hold bytes of its own that the wake-up does not see). A
+// terminal reports no releases: every key is a key going down.
+class TerminalKeys : public KeySource {
 public:
     TerminalKeys(asio::io_context &io, Terminal &terminal)
         : input_(io, ::dup(STDIN_FILENO)), terminal_(terminal)
     {
     }
 
-    // `key` for each key; `lost` once when the terminal is gone.
-    void start(std::function<void(Key)> key, std::function<void()> lost)
+    void start(std::function<void(Key, bool down)> key, std::function<void()> lost) override
     {
         key_ = std::move(key);
         lost_ = std::move(lost);
         wait();
     }
-    void stop()
+    void stop() override
     {
         key_ = nullptr;
         boost::system::error_code ignored;
         input_.cancel(ignored);
     }
-    // Keys that ncurses already holds, without a wake-up.
-    void readHeld() { readAll(); }
 
 private:
     void wait()
@@ -95,7 +67,7 @@ private:
             auto key = terminal_.readKey(anything);
             anyInput = anyInput || anything;
             if (key)
-                key_(*key);
+                key_(*key, true);
         }
         emptyWakeups_ = anyInput ? 0 : emptyWakeups_ + 1;
         if (emptyWakeups_ >= kEmptyWakeupsForLost) {
@@ -115,260 +87,45 @@ private:
 
     asio::posix::stream_descriptor input_;
     Terminal &terminal_;
-    std::function<void(Key)> key_;
+    std::function<void(Key, bool)> key_;
     std::function<void()> lost_;
     int emptyWakeups_ = 0;
 };
 
-class InteractiveLoop {
+// The terminal taken over (ncurses), Ctrl-Z ignored while it is, and its
+// keys.
+class TerminalConsole : public InteractiveConsole {
 public:
-    InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
-                    HostSession &session, ActivityLog &log, Terminal &terminal)
-        : driver_(driver), options_(options), session_(session), log_(log), terminal_(terminal),
-          keys_(options.keyRepeat, probeSpeedSteps(driver, Axis::Pan), options.camera),
-          start_(std::chrono::steady_clock::now())
+    explicit TerminalConsole(asio::io_context &io) : terminal_(std::in_place), keys_(io, *terminal_)
     {
     }
 
-    // A key: its actions, then the screen again. Throws what the session
-    // throws for a failed line or output.
-    void press(Key key);
-    // The joystick beside the keys: read at `now`, its calls made.
-    void attachJoystick(JoystickSteering &joystick) { joystick_ = &joystick; }
-    void pollJoystick(std::chrono::milliseconds now);
-    void draw();
-    bool quit() const { return quit_; }
-    void setStatus(std::string status) { status_ = std::move(status); }
-    void cameraOpened(int address) { opened_.insert(address); }
-    std::chrono::steady_clock::time_point start() const { return start_; }
+    KeySource &keys() override { return keys_; }
+    bool reportsReleases() const override { return false; }
+    WayOut keysLost() const override
+    {
+        WayOut lost = WayOut::bySignal(SIGHUP);
+        lost.message = "the terminal went away";
+        return lost;
+    }
+    void draw(const ScreenView &view) override { terminal_->draw(view); }
+    void restoreScreen() override { terminal_.reset(); }
 
 private:
-    void act(const KeyAction &action);
-    void actAll(const std::vector<KeyAction> &actions);
-    std::chrono::milliseconds elapsed() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start_);
-    }
-
-    const DriverApi &driver_;
-    const InteractiveOptions &options_;
-    HostSession &session_;
-    ActivityLog &log_;
-    Terminal &terminal_;
-    KeyController keys_;
-    std::chrono::steady_clock::time_point start_;
-    std::string status_;
-    bool quit_ = false;
-    JoystickSteering *joystick_ = nullptr;
-    std::set<int> opened_; // the cameras selected, which Back steps through
-    std::vector<std::string> drawnJoystick_;
-    bool quietTick_ = false;
+    // Throws SetupError for a terminal ncurses cannot drive.
+    std::optional<Terminal> terminal_;
+    SuspendIgnored suspendIgnored_;
+    TerminalKeys keys_;
 };
-
-void InteractiveLoop::act(const KeyAction &action)
-{
-    if (const auto *move = std::get_if<MoveAction>(&action)) {
-        session_.move(move->pan, move->tilt, move->zoom);
-    } else if (const auto *focus = std::get_if<FocusAction>(&action)) {
-        session_.execute(KIVDLL_COMMAND_FOCUS, focus->value);
-    } else if (const auto *menu = std::get_if<MenuAction>(&action)) {
-        session_.event(menu->event, "press");
-    } else if (const auto *preset = std::get_if<PresetAction>(&action)) {
-        session_.execute(KIVDLL_COMMAND_PRESET_102, preset->number);
-        status_ =
-            "go to preset " + std::to_string(preset->number) + ": " + resultText(log_.lastResult());
-    } else if (const auto *camera = std::get_if<CameraAction>(&action)) {
-        session_.selectCamera(camera->address);
-        opened_.insert(camera->address);
-        status_ = "camera " + std::to_string(camera->address) + " selected";
-    } else {
-        quit_ = true;
-    }
-}
-
-void InteractiveLoop::actAll(const std::vector<KeyAction> &actions)
-{
-    for (const KeyAction &action : actions) {
-        try {
-            act(action);
-        } catch (const SessionError &e) {
-            status_ = e.what();
-        }
-    }
-}
-
-void InteractiveLoop::press(Key key)
-{
-    const auto now = elapsed();
-    const bool menuBefore = keys_.menuMode();
-    KeyController::Outcome outcome = keys_.press(key, now);
-    status_ = outcome.message.empty() ? status_ : outcome.message;
-    if (joystick_ != nullptr && keysTakeTheStickOff(outcome, menuBefore, keys_.menuMode()))
-        actAll(joystickKeyActions(joystick_->halt(now), keys_, opened_, session_.selectedCamera())
-                   .actions);
-    actAll(outcome.actions);
-}
-
-void InteractiveLoop::pollJoystick(std::chrono::milliseconds now)
-{
-    auto outcome = joystick_->poll(now, keys_.menuMode());
-    auto calls = joystickKeyActions(outcome.actions, keys_, opened_, session_.selectedCamera());
-    for (const std::string *message : {&outcome.message, &calls.message})
-        if (!message->empty())
-            status_ = *message;
-    actAll(calls.actions);
-    quietTick_ = calls.actions.empty() && outcome.message.empty() && calls.message.empty() &&
-                 joystickScreenLines(joystick_->controller()) == drawnJoystick_;
-}
-
-void InteractiveLoop::draw()
-{
-    auto camera = session_.selectedCamera();
-    // A joystick reading that changed nothing is not drawn again.
-    if (std::exchange(quietTick_, false))
-        return;
-    std::vector<std::string> joystick;
-    if (joystick_ != nullptr)
-        drawnJoystick_ = joystick = joystickScreenLines(joystick_->controller());
-    terminal_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none", options_.line,
-                    session_.refreshInterval(), keys_, log_, status_, std::move(joystick)});
-}
 
 } // namespace
 
 int runInteractive(asio::io_context &io, const DriverApi &driver, const InteractiveOptions &options,
                    const std::vector<TelegramSink *> &sinks, PortSink *line)
 {
-    MonotonicClock clock;
-    ActivityLog log(kLogLines);
-    HostSession session(driver, clock, options.refresh, log);
-    for (TelegramSink *sink : sinks)
-        session.addSink(*sink);
-    ExitPolicy policy(session);
-    if (line != nullptr)
-        policy.addLine(line->transport());
-
-    // The stick maps onto the speed steps this driver reaches, as probed on
-    // scratch instances. Throws SetupError (no controller input, no steps).
-    std::optional<JoystickSteering> joystick;
-    if (options.joystick)
-        joystick.emplace(openControllerSource(options.joystick->index),
-                         probeSpeedSteps(driver, Axis::Pan), probeSpeedSteps(driver, Axis::Tilt),
-                         options.joystick->options);
-
-    std::optional<Terminal> terminal;
-    terminal.emplace(); // throws SetupError for a terminal ncurses cannot drive
-    SuspendIgnored suspendIgnored;
-    InteractiveLoop loop(driver, options, session, log, *terminal);
-    TerminalKeys keys(io, *terminal);
-    std::optional<ExitSignals> signals;
-    std::optional<RefreshTimer> refresh;
-    std::optional<JoystickTimer> joystickTimer;
-    if (joystick) {
-        loop.attachJoystick(*joystick);
-        joystickTimer.emplace(io, *joystick, loop.start());
-    }
-    std::size_t stopsFrom = 0;
-
-    auto leave = [&](const WayOut &way) {
-        if (!policy.left())
-            stopsFrom = log.added();
-        if (policy.leave(way))
-            io.stop();
-    };
-    policy.onLeaving([&] {
-        keys.stop();
-        if (joystickTimer)
-            joystickTimer->stop();
-        if (refresh)
-            refresh->stop();
-        if (line != nullptr)
-            line->transport().stop();
-        if (signals)
-            signals->stop();
+    return runInteractiveMode(io, driver, options, sinks, line, [](asio::io_context &loop) {
+        return std::make_unique<TerminalConsole>(loop);
     });
-    refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });
-    if (line != nullptr)
-        line->transport().start({[](std::string_view) {},
-                                 [&](const std::optional<std::string> &failure) {
-                                     leave(WayOut::lineFailed(failure.value_or(
-                                         line->transport().name() + ": the line ended")));
-                                 }});
-    signals.emplace(io, [&](int number) { leave(WayOut::bySignal(number)); });
-    keys.start(
-        [&](Key key) {
-            if (policy.left())
-                return;
-            try {
-                loop.press(key);
-            } catch (const std::exception &e) {
-                leave(WayOut::failure(e));
-                return;
-            }
-            if (loop.quit())
-                leave(WayOut::finished("q"));
-        },
-        [&] {
-            WayOut lost = WayOut::bySignal(SIGHUP);
-            lost.message = "the terminal went away";
-            leave(lost);
-        });
-    if (joystickTimer)
-        joystickTimer->start([&](std::chrono::milliseconds now) {
-            if (policy.left())
-                return;
-            try {
-                loop.pollJoystick(now);
-            } catch (const std::exception &e) {
-                leave(WayOut::failure(e));
-            }
-        });
-    try {
-        session.selectCamera(options.camera);
-        loop.cameraOpened(options.camera);
-    } catch (const SessionError &e) {
-        loop.setStatus(e.what());
-    } catch (const std::exception &e) {
-        leave(WayOut::failure(e));
-    }
-    while (!policy.left()) {
-        try {
-            loop.draw(); // after every piece of work the loop did
-            io.run_one();
-        } catch (const std::exception &e) {
-            leave(WayOut::internalError(e.what()));
-        }
-    }
-    terminal.reset(); // restored before anything is printed
-
-    FileOutput out(stdout, "standard output");
-    const StopOutcome &stop = policy.outcome();
-    const bool lineFailed = stop.lineFailure.has_value();
-    std::string text = !lineFailed ? "ptzhost: stopped before closing:\n"
-                                   : "ptzhost: stop calls made before closing (the port had "
-                                     "failed: nothing reached the line):\n";
-    const auto &lines = log.lines();
-    for (std::size_t i = lines.size() - std::min(lines.size(), log.added() - stopsFrom);
-         i < lines.size(); ++i)
-        text += lines[i] + "\n";
-    out.write(text);
-
-    std::vector<std::string> failures;
-    const WayOut &way = *policy.wayOut();
-    if (way.kind != WayOut::Kind::Finished && way.kind != WayOut::Kind::Signal)
-        failures.push_back(way.message);
-    for (const auto &later : policy.laterFailures())
-        failures.push_back(later);
-    if (out.failure())
-        failures.push_back(*out.failure());
-    for (const auto &failure : failures)
-        std::cerr << "ptzhost: error: " << failure << '\n';
-    if (!stop.mayBeMoving.empty())
-        std::cerr << "ptzhost: error: the stops did not reach the line: camera "
-                  << cameraList(stop.mayBeMoving) << " may still be moving\n";
-    const int status = policy.exitStatus(false);
-    return status == 0 && out.failed() ? 2 : status;
 }
 
 } // namespace ptztools

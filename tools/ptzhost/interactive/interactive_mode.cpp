@@ -1,0 +1,294 @@
+#include "interactive_mode.h"
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "driver_probe.h"
+#include "exit_policy.h"
+#include "exit_signals.h"
+#include "interactive_keys.h"
+#include "interactive_log.h"
+#include "joystick_keys.h"
+#include "joystick_steering.h"
+#include "joystick_timer.h"
+#include "joystick_view.h"
+#include "output.h"
+#include "refresh_timer.h"
+
+namespace ptztools {
+namespace {
+
+constexpr std::size_t kLogLines = 500;
+
+std::string firstModel(const DriverApi &driver)
+{
+    const char *const *list = driver.getModelList(nullptr);
+    return list != nullptr && list[0] != nullptr ? list[0] : "(no model)";
+}
+
+std::string resultText(const std::optional<int32_t> &result)
+{
+    if (!result)
+        return "no result";
+    return "result " + std::to_string(*result) +
+           (*result == KIVDLL_RESULT_HANDLED ? " (accepted)" : " (refused)");
+}
+
+KeyController keyController(const DriverApi &driver, const InteractiveOptions &options,
+                            bool reportsReleases)
+{
+    const AxisSteps steps = probeSpeedSteps(driver, Axis::Pan);
+    return reportsReleases ? KeyController(KeyController::ReleasesReported{}, steps, options.camera)
+                           : KeyController(options.keyRepeat, steps, options.camera);
+}
+
+class InteractiveLoop {
+public:
+    InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
+                    HostSession &session, ActivityLog &log, InteractiveConsole &console)
+        : driver_(driver), options_(options), session_(session), log_(log), console_(console),
+          keys_(keyController(driver, options, console.reportsReleases())),
+          start_(std::chrono::steady_clock::now())
+    {
+    }
+
+    // A key down or up: its actions. Throws what the session throws for a
+    // failed line or output.
+    void key(Key key, bool down);
+    // The joystick beside the keys: read at `now`, its calls made.
+    void attachJoystick(JoystickSteering &joystick) { joystick_ = &joystick; }
+    void pollJoystick(std::chrono::milliseconds now);
+    void draw();
+    bool quit() const { return quit_; }
+    void setStatus(std::string status) { status_ = std::move(status); }
+    void cameraOpened(int address) { opened_.insert(address); }
+    std::chrono::steady_clock::time_point start() const { return start_; }
+
+private:
+    void act(const KeyAction &action);
+    void actAll(const std::vector<KeyAction> &actions);
+    std::chrono::milliseconds elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start_);
+    }
+
+    const DriverApi &driver_;
+    const InteractiveOptions &options_;
+    HostSession &session_;
+    ActivityLog &log_;
+    InteractiveConsole &console_;
+    KeyController keys_;
+    std::chrono::steady_clock::time_point start_;
+    std::string status_;
+    bool quit_ = false;
+    JoystickSteering *joystick_ = nullptr;
+    std::set<int> opened_; // the cameras selected, which Back steps through
+    std::vector<std::string> drawnJoystick_;
+    bool quietTick_ = false;
+};
+
+void InteractiveLoop::act(const KeyAction &action)
+{
+    if (const auto *move = std::get_if<MoveAction>(&action)) {
+        session_.move(move->pan, move->tilt, move->zoom);
+    } else if (const auto *focus = std::get_if<FocusAction>(&action)) {
+        session_.execute(KIVDLL_COMMAND_FOCUS, focus->value);
+    } else if (const auto *menu = std::get_if<MenuAction>(&action)) {
+        session_.event(menu->event, "press");
+    } else if (const auto *preset = std::get_if<PresetAction>(&action)) {
+        session_.execute(KIVDLL_COMMAND_PRESET_102, preset->number);
+        status_ =
+            "go to preset " + std::to_string(preset->number) + ": " + resultText(log_.lastResult());
+    } else if (const auto *camera = std::get_if<CameraAction>(&action)) {
+        session_.selectCamera(camera->address);
+        opened_.insert(camera->address);
+        status_ = "camera " + std::to_string(camera->address) + " selected";
+    } else {
+        quit_ = true;
+    }
+}
+
+void InteractiveLoop::actAll(const std::vector<KeyAction> &actions)
+{
+    for (const KeyAction &action : actions) {
+        try {
+            act(action);
+        } catch (const SessionError &e) {
+            status_ = e.what();
+        }
+    }
+}
+
+void InteractiveLoop::key(Key key, bool down)
+{
+    const auto now = elapsed();
+    const bool menuBefore = keys_.menuMode();
+    KeyController::Outcome outcome = down ? keys_.press(key, now) : keys_.release(key);
+    status_ = outcome.message.empty() ? status_ : outcome.message;
+    if (joystick_ != nullptr && keysTakeTheStickOff(outcome, menuBefore, keys_.menuMode()))
+        actAll(joystickKeyActions(joystick_->halt(now), keys_, opened_, session_.selectedCamera())
+                   .actions);
+    actAll(outcome.actions);
+}
+
+void InteractiveLoop::pollJoystick(std::chrono::milliseconds now)
+{
+    auto outcome = joystick_->poll(now, keys_.menuMode());
+    auto calls = joystickKeyActions(outcome.actions, keys_, opened_, session_.selectedCamera());
+    for (const std::string *message : {&outcome.message, &calls.message})
+        if (!message->empty())
+            status_ = *message;
+    actAll(calls.actions);
+    quietTick_ = calls.actions.empty() && outcome.message.empty() && calls.message.empty() &&
+                 joystickScreenLines(joystick_->controller()) == drawnJoystick_;
+}
+
+void InteractiveLoop::draw()
+{
+    auto camera = session_.selectedCamera();
+    // A joystick reading that changed nothing is not drawn again.
+    if (std::exchange(quietTick_, false))
+        return;
+    std::vector<std::string> joystick;
+    if (joystick_ != nullptr)
+        drawnJoystick_ = joystick = joystickScreenLines(joystick_->controller());
+    console_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none", options_.line,
+                   session_.refreshInterval(), keys_, log_, status_, std::move(joystick)});
+}
+
+} // namespace
+
+int runInteractiveMode(asio::io_context &io, const DriverApi &driver,
+                       const InteractiveOptions &options, const std::vector<TelegramSink *> &sinks,
+                       PortSink *line, const OpenConsole &open)
+{
+    MonotonicClock clock;
+    ActivityLog log(kLogLines);
+    HostSession session(driver, clock, options.refresh, log);
+    for (TelegramSink *sink : sinks)
+        session.addSink(*sink);
+    ExitPolicy policy(session);
+    if (line != nullptr)
+        policy.addLine(line->transport());
+
+    // The stick maps onto the speed steps this driver reaches, as probed on
+    // scratch instances. Throws SetupError (no controller input, no steps).
+    std::optional<JoystickSteering> joystick;
+    if (options.joystick)
+        joystick.emplace(openControllerSource(options.joystick->index),
+                         probeSpeedSteps(driver, Axis::Pan), probeSpeedSteps(driver, Axis::Tilt),
+                         options.joystick->options);
+
+    const std::unique_ptr<InteractiveConsole> console = open(io);
+    InteractiveLoop loop(driver, options, session, log, *console);
+    KeySource &keys = console->keys();
+    std::optional<ExitSignals> signals;
+    std::optional<RefreshTimer> refresh;
+    std::optional<JoystickTimer> joystickTimer;
+    if (joystick) {
+        loop.attachJoystick(*joystick);
+        joystickTimer.emplace(io, *joystick, loop.start());
+    }
+    std::size_t stopsFrom = 0;
+
+    auto leave = [&](const WayOut &way) {
+        if (!policy.left())
+            stopsFrom = log.added();
+        if (policy.leave(way))
+            io.stop();
+    };
+    policy.onLeaving([&] {
+        keys.stop();
+        if (joystickTimer)
+            joystickTimer->stop();
+        if (refresh)
+            refresh->stop();
+        if (line != nullptr)
+            line->transport().stop();
+        if (signals)
+            signals->stop();
+    });
+    refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });
+    if (line != nullptr)
+        line->transport().start({[](std::string_view) {},
+                                 [&](const std::optional<std::string> &failure) {
+                                     leave(WayOut::lineFailed(failure.value_or(
+                                         line->transport().name() + ": the line ended")));
+                                 }});
+    signals.emplace(io, [&](int number) { leave(WayOut::bySignal(number)); });
+    keys.start(
+        [&](Key key, bool down) {
+            if (policy.left())
+                return;
+            try {
+                loop.key(key, down);
+            } catch (const std::exception &e) {
+                leave(WayOut::failure(e));
+                return;
+            }
+            if (loop.quit())
+                leave(WayOut::finished("q"));
+        },
+        [&] { leave(console->keysLost()); });
+    if (joystickTimer)
+        joystickTimer->start([&](std::chrono::milliseconds now) {
+            if (policy.left())
+                return;
+            try {
+                loop.pollJoystick(now);
+            } catch (const std::exception &e) {
+                leave(WayOut::failure(e));
+            }
+        });
+    try {
+        session.selectCamera(options.camera);
+        loop.cameraOpened(options.camera);
+    } catch (const SessionError &e) {
+        loop.setStatus(e.what());
+    } catch (const std::exception &e) {
+        leave(WayOut::failure(e));
+    }
+    while (!policy.left()) {
+        try {
+            loop.draw(); // after every piece of work the loop did
+            io.run_one();
+        } catch (const std::exception &e) {
+            leave(WayOut::internalError(e.what()));
+        }
+    }
+    console->restoreScreen(); // before anything is printed
+
+    FileOutput out(stdout, "standard output");
+    const StopOutcome &stop = policy.outcome();
+    const bool lineFailed = stop.lineFailure.has_value();
+    std::string text = !lineFailed ? "ptzhost: stopped before closing:\n"
+                                   : "ptzhost: stop calls made before closing (the port had "
+                                     "failed: nothing reached the line):\n";
+    const auto &lines = log.lines();
+    for (std::size_t i = lines.size() - std::min(lines.size(), log.added() - stopsFrom);
+         i < lines.size(); ++i)
+        text += lines[i] + "\n";
+    out.write(text);
+
+    std::vector<std::string> failures;
+    const WayOut &way = *policy.wayOut();
+    if (way.kind != WayOut::Kind::Finished && way.kind != WayOut::Kind::Signal)
+        failures.push_back(way.message);
+    for (const auto &later : policy.laterFailures())
+        failures.push_back(later);
+    if (out.failure())
+        failures.push_back(*out.failure());
+    for (const auto &failure : failures)
+        std::cerr << "ptzhost: error: " << failure << '\n';
+    if (!stop.mayBeMoving.empty())
+        std::cerr << "ptzhost: error: the stops did not reach the line: camera "
+                  << cameraList(stop.mayBeMoving) << " may still be moving\n";
+    const int status = policy.exitStatus(false);
+    return status == 0 && out.failed() ? 2 : status;
+}
+
+} // namespace ptztools
