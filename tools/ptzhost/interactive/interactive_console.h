@@ -3,25 +3,11 @@
 // Windows console (windows/interactive_host_windows.cpp) each make one.
 #pragma once
 
-#include <functional>
-
 #include "exit_policy.h"
-#include "interactive_keys.h"
 #include "interactive_screen.h"
+#include "key_source.h"
 
 namespace ptztools {
-
-// The keys as they come, on the loop.
-class KeySource {
-public:
-    virtual ~KeySource() = default;
-
-    // `key` for each key going down (true) or, where the input reports
-    // releases, coming up (false); `lost` once when the keys can no longer
-    // be read.
-    virtual void start(std::function<void(Key, bool down)> key, std::function<void()> lost) = 0;
-    virtual void stop() = 0;
-};
 
 // The keys and the screen they are typed at. What it took over is given
 // back when it goes; the screen earlier, by restoreScreen().

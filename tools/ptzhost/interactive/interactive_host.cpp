@@ -30,65 +30,33 @@ public:
     {
     }
 
-    void start(std::function<void(Key, bool down)> key, std::function<void()> lost) override
+private:
+    void asyncWait(std::function<void(boost::system::error_code)> woken) override
     {
-        key_ = std::move(key);
-        lost_ = std::move(lost);
-        wait();
+        input_.async_wait(asio::posix::stream_descriptor::wait_read, std::move(woken));
     }
-    void stop() override
+    void cancelWait() override
     {
-        key_ = nullptr;
         boost::system::error_code ignored;
         input_.cancel(ignored);
     }
 
-private:
-    void wait()
-    {
-        input_.async_wait(asio::posix::stream_descriptor::wait_read,
-                          [this](boost::system::error_code ec) {
-                              if (!key_ || ec == asio::error::operation_aborted)
-                                  return;
-                              if (ec)
-                                  return lose();
-                              if (!readAll())
-                                  return;
-                              if (key_)
-                                  wait();
-                          });
-    }
-
     // False once the terminal is taken to be gone.
-    bool readAll()
+    bool readAll() override
     {
         bool anyInput = false;
-        for (bool anything = true; anything && key_;) {
+        for (bool anything = true; anything && listening();) {
             auto key = terminal_.readKey(anything);
             anyInput = anyInput || anything;
             if (key)
-                key_(*key, true);
+                deliver(*key, true);
         }
         emptyWakeups_ = anyInput ? 0 : emptyWakeups_ + 1;
-        if (emptyWakeups_ >= kEmptyWakeupsForLost) {
-            lose();
-            return false;
-        }
-        return true;
-    }
-
-    void lose()
-    {
-        auto lost = std::move(lost_);
-        key_ = nullptr;
-        if (lost)
-            lost();
+        return emptyWakeups_ < kEmptyWakeupsForLost;
     }
 
     asio::posix::stream_descriptor input_;
     Terminal &terminal_;
-    std::function<void(Key, bool)> key_;
-    std::function<void()> lost_;
     int emptyWakeups_ = 0;
 };
 

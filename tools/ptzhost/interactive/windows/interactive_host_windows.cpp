@@ -43,33 +43,18 @@ public:
     ConsoleKeys(const ConsoleKeys &) = delete;
     ConsoleKeys &operator=(const ConsoleKeys &) = delete;
 
-    void start(std::function<void(Key, bool down)> key, std::function<void()> lost) override
+private:
+    void asyncWait(std::function<void(boost::system::error_code)> woken) override
     {
-        key_ = std::move(key);
-        lost_ = std::move(lost);
-        wait();
+        waiter_.async_wait(std::move(woken));
     }
-    void stop() override
+    void cancelWait() override
     {
-        key_ = nullptr;
         boost::system::error_code ignored;
         waiter_.cancel(ignored);
     }
 
-private:
-    void wait()
-    {
-        waiter_.async_wait([this](boost::system::error_code ec) {
-            if (!key_ || ec == asio::error::operation_aborted)
-                return;
-            if (ec || !readAll())
-                return lose();
-            if (key_)
-                wait();
-        });
-    }
-
-    bool readAll()
+    bool readAll() override
     {
         DWORD waiting = 0;
         if (!::GetNumberOfConsoleInputEvents(handle_, &waiting))
@@ -78,29 +63,19 @@ private:
         DWORD read = 0;
         if (waiting > 0 && !::ReadConsoleInputW(handle_, records.data(), waiting, &read))
             return false;
-        for (DWORD i = 0; i < read && key_; ++i) {
+        for (DWORD i = 0; i < read && listening(); ++i) {
             if (records[i].EventType != KEY_EVENT)
                 continue; // a resized window is drawn anew after every wake-up anyway
             const KEY_EVENT_RECORD &k = records[i].Event.KeyEvent;
             if (auto key = consoleKey(k.wVirtualKeyCode, k.uChar.UnicodeChar))
-                key_(*key, k.bKeyDown != FALSE);
+                deliver(*key, k.bKeyDown != FALSE);
         }
         return true;
-    }
-
-    void lose()
-    {
-        auto lost = std::move(lost_);
-        key_ = nullptr;
-        if (lost)
-            lost();
     }
 
     HANDLE handle_;
     DWORD previous_ = 0;
     asio::windows::object_handle waiter_;
-    std::function<void(Key, bool)> key_;
-    std::function<void()> lost_;
 };
 
 // The console's keys, then its screen (interactive_screen_windows.cpp).
