@@ -237,12 +237,17 @@ int run(const Options &o)
     if (!o.port.empty()) {
         const PortSpec spec = parsePortSpec(o.port);
         if (spec.kind == PortSpec::Kind::Device) {
-            // A real serial line: ask it to mark framing and parity errors
-            // (a POSIX terminal's way; Windows marks none in the bytes).
+            // A real serial line: ask it to tell framing and parity errors.
+            // A POSIX terminal marks them in the bytes; a Windows COM port
+            // flags them apart, for ClearCommError.
             serial = std::make_unique<SerialTransport>(io, spec.path, settings);
 #ifndef _WIN32
             serial->markReceiveErrors();
             analysis.marked = true;
+#else
+            // Asked only while the loop runs, when the port (the source) is
+            // still there.
+            analysis.receiveErrors = [port = serial.get()] { return port->takeReceiveErrors(); };
 #endif
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,11 @@ public:
     // From now on bytes received with a framing or parity error come marked
     // (receive_error_marks.h; POSIX terminals only). Throws PortError.
     void markReceiveErrors();
+#else
+    // The framing and parity errors the COM port flagged since it was last
+    // asked (ClearCommError; receive_error_flags.h). Windows marks none in
+    // the bytes.
+    std::uint64_t takeReceiveErrors();
 #endif
 
 private:

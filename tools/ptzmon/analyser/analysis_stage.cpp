@@ -73,6 +73,7 @@ private:
     {
         const std::string_view clean =
             tap_.received(bytes, stage_.micros(std::chrono::steady_clock::now()));
+        stage_.takeReceiveErrors();
         if (forward_ && !clean.empty())
             handlers_.received(clean);
     }
@@ -107,7 +108,8 @@ private:
 
 AnalysisStage::AnalysisStage(Renderer &renderer, const Options &options, MonitorTime start)
     : renderer_(renderer), start_(start), analysis_(options.settings),
-      tap_(analysis_, options.capture, options.marked), flushOutput_(options.flushOutput)
+      tap_(analysis_, options.capture, options.marked), flushOutput_(options.flushOutput),
+      receiveErrors_(options.receiveErrors)
 {
     if (options.liveTable)
         table_.emplace([this](const std::string &text) { renderer_.textOnly(text); },
@@ -136,6 +138,7 @@ void AnalysisStage::recorded(std::string_view bytes, bool markedByte, Micros whe
 void AnalysisStage::tick(MonitorTime now)
 {
     const Micros t = micros(now);
+    takeReceiveErrors();
     analysis_.tick(t);
     if (table_)
         table_->update(analysis_, t, std::chrono::steady_clock::now());
@@ -147,6 +150,7 @@ void AnalysisStage::finish(MonitorTime now)
     if (finished_)
         return;
     finished_ = true;
+    takeReceiveErrors();
     // A capture that came through a pipe ends at its own last time.
     tap_.finish(streamAt_ ? *streamAt_ : micros(now));
     if (table_)

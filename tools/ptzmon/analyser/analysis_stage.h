@@ -5,6 +5,7 @@
 // renderer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,10 @@ public:
         bool liveTable = false;
         // The source's bytes carry the marks of receive errors (PARMRK).
         bool marked = false;
+        // Asks the port for the framing and parity errors it reported apart
+        // from the bytes since it was last asked (a Windows COM port); asked
+        // after each read, on each tick and at the end. May be empty.
+        std::function<std::uint64_t()> receiveErrors;
         // Where to capture what is heard; may be null.
         CaptureWriter *capture = nullptr;
         // Flushes the report's output: it is written in batches, one for each
@@ -61,6 +66,12 @@ public:
     // Why the capture stopped, if it failed.
     const std::optional<std::string> &captureFailure() const { return tap_.captureFailure(); }
     Micros micros(MonitorTime now) const;
+    // Adds what the port reported apart from the bytes.
+    void takeReceiveErrors()
+    {
+        if (receiveErrors_)
+            analysis_.receiveErrors(receiveErrors_());
+    }
 
 private:
     Renderer &renderer_;
@@ -69,6 +80,7 @@ private:
     LineTap tap_;
     std::optional<LiveTable> table_;
     std::function<void()> flushOutput_;
+    std::function<std::uint64_t()> receiveErrors_;
     std::optional<Micros> streamAt_;
     bool finished_ = false;
 };

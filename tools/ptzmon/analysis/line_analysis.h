@@ -54,6 +54,9 @@ public:
     void arrived(std::string_view bytes, Micros now);
     // A byte the port marked with a framing or parity error.
     void markedByte(char byte, Micros now);
+    // Framing or parity errors the port reported apart from the bytes (a
+    // Windows COM port), which byte unknown.
+    void receiveErrors(std::uint64_t count) { figures_.framingErrors += count; }
     // No bytes lately: finds the motions overdue by now and cuts off a
     // telegram left half-read on a quiet line.
     void tick(Micros now);

@@ -264,5 +264,23 @@ TEST(LineAnalysis, TheTextSummaryShowsTheTableFiguresAndHints)
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 
+// A Windows COM port tells its errors apart from the bytes: they count with
+// the marked ones, in the figures and the hint, and add no byte.
+TEST(LineAnalysis, ErrorsReportedApartFromTheBytesCountAsFramingErrors)
+{
+    LineAnalysis a(settings());
+    const std::string pan = panTilt("05", 'C', '6', '0');
+    a.arrived(pan, 0);
+    a.receiveErrors(2);
+    a.markedByte('\0', 100 * ms);
+    a.receiveErrors(0);
+    a.finish(1000 * ms);
+    const Summary s = summarize(a);
+    EXPECT_EQ(s.line.framingErrors, 3U);
+    EXPECT_EQ(s.line.bytes, pan.size() + 1);
+    EXPECT_TRUE(hasHint(s, "3 framing or parity errors: the port's baud rate or parity differs"));
+    EXPECT_EQ(summaryJson(s)["summary"]["line"]["framing_errors"], 3);
+}
+
 } // namespace
 } // namespace ptztools

@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include "receive_error_flags.h"
+#include "serial_transport.h"
+
+namespace ptztools {
+
+static_assert(comm_error::kReceiveQueueOverflow == CE_RXOVER);
+static_assert(comm_error::kOverrun == CE_OVERRUN);
+static_assert(comm_error::kParity == CE_RXPARITY);
+static_assert(comm_error::kFraming == CE_FRAME);
+static_assert(comm_error::kBreak == CE_BREAK);
+
+std::uint64_t SerialTransport::takeReceiveErrors()
+{
+    // Asking also clears the flags, and lets a port that stopped on an error
+    // go on reading. A port that cannot be asked (gone, closed) has nothing
+    // to tell; its loss is reported by the read.
+    if (!port_.is_open())
+        return 0;
+    DWORD flags = 0;
+    COMSTAT status{};
+    if (::ClearCommError(port_.native_handle(), &flags, &status) == 0)
+        return 0;
+    return framingOrParityErrors(static_cast<std::uint32_t>(flags));
+}
+
+} // namespace ptztools
