@@ -337,7 +337,10 @@ TEST_F(WineTools, MonitorOnAComPortDecodesWhatArrives)
     WineComPort port(9);
     WineProgram monitor(scratch_, {PTZMON_EXE, "--json", "--port", port.name()});
     const std::string out = monitorHears(port, monitor, kPanRight6 + kPanTiltStop, "pan/tilt stop");
-    for (const char *meaning : {"pan right step 6, tilt stop", "pan/tilt stop", "\"summary\""})
+    // The port is asked for its receive errors after every read: a clean
+    // line reports none.
+    for (const char *meaning :
+         {"pan right step 6, tilt stop", "pan/tilt stop", "\"summary\"", "\"framing_errors\":0,"})
         EXPECT_NE(out.find(meaning), std::string::npos) << meaning << "\n" << out << monitor.err();
 }
 

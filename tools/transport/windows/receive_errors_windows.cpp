@@ -1,7 +1,9 @@
+// Boost.Asio first: it brings winsock2.h, which must come before windows.h.
+#include "serial_transport.h"
+
 #include <windows.h>
 
 #include "receive_error_flags.h"
-#include "serial_transport.h"
 
 namespace ptztools {
 
