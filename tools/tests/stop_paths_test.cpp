@@ -129,6 +129,11 @@ TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
          2,
          "ptzhost: error: standard output: cannot write: Broken pipe",
          kStops},
+        {"standard output whose reader went away, found on the way out",
+         {"--refresh-ms", "1500"},
+         2,
+         "ptzhost: error: standard output: cannot write: Broken pipe",
+         kStops},
         {"--json whose reader went away",
          {"--json", "--refresh-ms", "200"},
          2,
@@ -170,7 +175,9 @@ TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
             ::close(reader); // the reader goes away
             reader = -1;
         }
-        if (name == "end of script")
+        // The end of the script right after the reader went away: the
+        // first write to fail is the report of the stops themselves.
+        if (name == "end of script" || name.find("on the way out") != std::string::npos)
             h->closeInput();
         else if (name.rfind("SIG", 0) == 0)
             h->signal(name == "SIGINT"    ? SIGINT

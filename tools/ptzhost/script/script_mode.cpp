@@ -5,6 +5,7 @@
 
 #include "exit_policy.h"
 #include "exit_signals.h"
+#include "exit_status.h"
 #include "input_stream.h"
 #include "port_error.h"
 #include "refresh_timer.h"
@@ -124,7 +125,10 @@ int runScriptMode(asio::io_context &io, const ScriptMode &mode, HostReport &repo
             leave(WayOut::internalError("the host had nothing left to wait for"));
     }
     tell(policy, report, out, run.failedLines());
-    return policy.exitStatus(run.failedLines() > 0);
+    // An output that failed only on the way out (the report of the stops, or
+    // the failure posted after the loop had stopped) is a failure too.
+    const int status = policy.exitStatus(run.failedLines() > 0);
+    return out.failed() && status < kStatusFailed ? kStatusFailed : status;
 }
 
 } // namespace ptztools
