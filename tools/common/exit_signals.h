@@ -34,6 +34,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// From the program's first line on, a write to a pipe whose reader has gone
+// (a pager that quit) fails with its reason instead of ending the program
+// before it could say so; ExitSignals keeps it so. Nothing to do on Windows.
+void ignoreBrokenPipes();
+
 // "SIGTERM" for the signals above, "signal N" for others.
 std::string signalName(int signal);
 

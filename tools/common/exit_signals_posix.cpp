@@ -65,6 +65,14 @@ void ExitSignals::stop()
     impl_->set.cancel(ignored);
 }
 
+void ignoreBrokenPipes()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 std::string signalName(int signal)
 {
     for (const auto &s : kExitSignals)

@@ -112,6 +112,8 @@ void ExitSignals::stop()
     impl_->state->arrived = nullptr;
 }
 
+void ignoreBrokenPipes() {}
+
 std::string signalName(int signal)
 {
     switch (signal) {

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "descriptor_report.h"
 #include "driver_library.h"
+#include "exit_signals.h"
 #include "exit_status.h"
 #include "host_report.h"
 #include "host_session.h"
@@ -192,6 +193,7 @@ int runSession(const Options &options)
 
 int main(int argc, char **argv)
 {
+    ptztools::ignoreBrokenPipes();
     CLI::App app{"ptzhost: drive a pan-tilt-zoom driver library as a video host does, and show "
                  "every call and every telegram it sends."};
     app.footer(kExamples);

@@ -331,6 +331,7 @@ int run(const Options &o)
 
 int main(int argc, char **argv)
 {
+    ptztools::ignoreBrokenPipes();
     CLI::App app{"ptzmon: watch a pan-tilt-zoom camera line, decode every telegram and keep each "
                  "camera's state; or be a virtual camera on a new pseudo-terminal or TCP port."};
     app.footer(kExamples);

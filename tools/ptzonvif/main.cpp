@@ -290,6 +290,7 @@ int run(Options options)
 
 int main(int argc, char **argv)
 {
+    ptztools::ignoreBrokenPipes();
     Options options;
     CLI::App app{"ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
                  "(Device, Media and PTZ services, WS-UsernameToken digest authentication)",

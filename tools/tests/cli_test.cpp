@@ -200,11 +200,23 @@ TEST_F(Cli, AFullOrClosedStandardOutputIsAFailureInEveryMode)
         monitor + " --help",
         monitor + " ports",
     };
+    // A pipe whose reader has gone (a pager that quit) is taken with SIGPIPE
+    // as a shell leaves it, so that the program's first write would end it.
+    ::signal(SIGPIPE, SIG_DFL);
     for (const auto &command : commands) {
-        for (const char *redirect : {" >/dev/full", " >&-"}) {
+        for (std::string redirect : {" >/dev/full", " >&-", "@pipe"}) {
+            int pipe[2] = {-1, -1};
+            if (redirect == "@pipe") {
+                ASSERT_EQ(::pipe(pipe), 0);
+                ::close(pipe[0]);
+                redirect = " 1>&" + std::to_string(pipe[1]) + " (a pipe with no reader)";
+            }
             SCOPED_TRACE(command + redirect);
-            const std::string line = command + redirect + " </dev/null 2>" + path("stderr");
+            const std::string line = command + redirect.substr(0, redirect.find(" (")) +
+                                     " </dev/null 2>" + path("stderr");
             const int status = std::system(line.c_str());
+            if (pipe[1] >= 0)
+                ::close(pipe[1]);
             EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
             EXPECT_NE(read("stderr").find("standard output"), std::string::npos) << read("stderr");
         }
