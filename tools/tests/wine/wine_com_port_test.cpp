@@ -397,8 +397,14 @@ void interactiveSession(const fs::path &scratch, int comNumber,
         return text.str();
     };
     ASSERT_EQ(tmux("new-session -d -x 100 -y 30 " + shellLine({host})), 0) << "tmux";
+    // The whole first screen, down to the key help on its last rows: a
+    // capture taken while it is being drawn holds only its top.
+    const auto drawn = [&](const std::string &text) {
+        return text.find(expectedOnScreen) != std::string::npos &&
+               text.find("hold: move, let go: stop") != std::string::npos;
+    };
     std::string shown;
-    for (int i = 0; i < 600 && shown.find(expectedOnScreen) == std::string::npos; ++i) {
+    for (int i = 0; i < 600 && !drawn(shown); ++i) {
         std::this_thread::sleep_for(100ms);
         shown = screen();
     }
