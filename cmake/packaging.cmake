@@ -5,7 +5,7 @@
 #
 #   cpack --preset windows
 #
-# Its layout is described in README.md ("Windows distribution zip").
+# Its layout is described in docs/integrating.md ("Windows distribution zip").
 
 if(WIN32)
   set(pwc_platform win64)

@@ -1,13 +1,13 @@
 # cmake -DCPACK_CONFIG=<build>/CPackConfig.cmake -DWORK_DIR=<dir> -DARCHIVE=<file name>
-#       -DTOP=<top directory> -DREADME=<README.md> -DLIBRARY=<built library>
+#       -DTOP=<top directory> -DLAYOUT_DOC=<docs/integrating.md> -DLIBRARY=<built library>
 #       -DOBJCOPY=<objcopy> -DOBJDUMP=<objdump> -P check_distribution.cmake
 #
 # Makes the distribution archive with CPack and checks that it holds exactly
-# the files that README.md lists in its "Windows distribution zip" layout
+# the files that LAYOUT_DOC lists in its "Windows distribution zip" layout
 # block, under one top directory, and that its library is the one just built,
 # with its debug information in a file of its own.
 cmake_minimum_required(VERSION 3.25)
-foreach(variable CPACK_CONFIG WORK_DIR ARCHIVE TOP README LIBRARY OBJCOPY OBJDUMP)
+foreach(variable CPACK_CONFIG WORK_DIR ARCHIVE TOP LAYOUT_DOC LIBRARY OBJCOPY OBJDUMP)
   if(NOT ${variable})
     message(FATAL_ERROR "${variable} is not set")
   endif()
@@ -28,10 +28,10 @@ if(NOT EXISTS "${archive}")
   message(FATAL_ERROR "cpack made no ${ARCHIVE}:\n${cpack_output}")
 endif()
 
-# What the README promises: the first token of each line of the ```text block
+# What the layout document promises: the first token of each line of the ```text block
 # that follows the "Windows distribution zip" heading; the block's first line
 # is the top directory, "<version>" standing for the project version.
-file(STRINGS "${README}" readme_lines)
+file(STRINGS "${LAYOUT_DOC}" readme_lines)
 set(state before_heading)
 set(promised "")
 foreach(line IN LISTS readme_lines)
@@ -53,13 +53,13 @@ foreach(line IN LISTS readme_lines)
   endif()
 endforeach()
 if(NOT state STREQUAL done OR promised STREQUAL "")
-  message(FATAL_ERROR "${README} has no layout block under a 'Windows distribution zip' heading")
+  message(FATAL_ERROR "${LAYOUT_DOC} has no layout block under a 'Windows distribution zip' heading")
 endif()
 string(REGEX REPLACE "/$" "" promised_top "${promised_top}")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" version "${TOP}")
 string(REPLACE "<version>" "${version}" promised_top "${promised_top}")
 if(NOT promised_top STREQUAL TOP)
-  message(FATAL_ERROR "README names the top directory '${promised_top}', the archive has '${TOP}'")
+  message(FATAL_ERROR "${LAYOUT_DOC} names the top directory '${promised_top}', the archive has '${TOP}'")
 endif()
 
 # What the archive holds: its files, each under the top directory.
@@ -89,7 +89,7 @@ if(NOT promised STREQUAL held)
   string(REPLACE ";" "\n  " promised_text "${promised}")
   string(REPLACE ";" "\n  " held_text "${held}")
   message(FATAL_ERROR
-    "${ARCHIVE} does not hold what README.md says.\nREADME:\n  ${promised_text}\narchive:\n  ${held_text}")
+    "${ARCHIVE} does not hold what ${LAYOUT_DOC} says.\npromised:\n  ${promised_text}\narchive:\n  ${held_text}")
 endif()
 
 # The library in the archive is the one just built, without its debug
@@ -147,4 +147,4 @@ section_names("${debug_file}" debug_file_sections)
 if(NOT ".debug_info" IN_LIST debug_file_sections OR NOT ".debug_info" IN_LIST built_sections)
   message(FATAL_ERROR "debug/${library_name}.debug holds no .debug_info")
 endif()
-message(STATUS "${ARCHIVE} holds what README.md says, its DLL without debug sections")
+message(STATUS "${ARCHIVE} holds what ${LAYOUT_DOC} says, its DLL without debug sections")

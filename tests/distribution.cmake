@@ -1,5 +1,5 @@
 # The Windows distribution zip: made by CPack from this build, it must hold
-# exactly what README.md says, with the DLL just built.
+# exactly what docs/integrating.md says, with the DLL just built.
 if(NOT WIN32)
   return()
 endif()
@@ -10,7 +10,7 @@ add_test(NAME package.distribution_zip
     -DWORK_DIR=${PROJECT_BINARY_DIR}/distribution_check
     -DARCHIVE=${pwc_distribution_name}.zip
     -DTOP=${pwc_distribution_name}
-    -DREADME=${PROJECT_SOURCE_DIR}/README.md
+    -DLAYOUT_DOC=${PROJECT_SOURCE_DIR}/docs/integrating.md
     -DLIBRARY=$<TARGET_FILE:panasonic_wv_cs850_old>
     -DOBJCOPY=${CMAKE_OBJCOPY}
     -DOBJDUMP=${CMAKE_OBJDUMP}
