@@ -25,6 +25,8 @@ packages=(
   # ptzonvif: HTTP is Boost.Beast (libboost-dev, above); SHA-1, base64 and
   # random numbers for WS-Security; Node.js runs the ONVIF client its tests drive
   libssl-dev nodejs
+  # the ONVIF schemas every answer of the gateway is validated against
+  python3-xmlschema
 )
 # The tests install the npm onvif client with npm. A Node.js from elsewhere
 # may bring its own npm, which Debian's npm package would conflict with.

@@ -52,7 +52,16 @@ constexpr Operation kOperations[] = {
     {ns::kPtz, "GetServiceCapabilities"},
     {ns::kPtz, "AbsoluteMove"},
     {ns::kPtz, "RelativeMove"},
+    {ns::kPtz, "GotoHomePosition"},
+    {ns::kPtz, "SetHomePosition"},
 };
+
+// The services the gateway offers; a request in any other namespace (Imaging,
+// Events, ...) names a service that is not there.
+bool offeredService(std::string_view ns)
+{
+    return ns == ns::kDevice || ns == ns::kMedia || ns == ns::kPtz;
+}
 
 const Operation *findOperation(const XmlElement &element, bool &nameKnown)
 {
@@ -89,6 +98,35 @@ std::string isoTime(std::chrono::system_clock::time_point now)
     return text;
 }
 
+// The stream setups a unicast RTSP address serves: RTP over UDP, over TCP
+// and over RTSP. RTP over HTTP needs an address of its own, and there is no
+// multicast.
+constexpr std::string_view kStreamProtocols[] = {"UDP", "TCP", "RTSP"};
+
+void checkStreamSetup(const XmlElement &operation)
+{
+    const XmlElement *setup = operation.child(ns::kMedia, "StreamSetup");
+    if (setup == nullptr)
+        return; // a client that asks for no setup gets the one there is
+    auto invalid = [](std::string reason) {
+        fail(invalidArgVal("ter:InvalidStreamSetup", std::move(reason)));
+    };
+    if (const XmlElement *stream = setup->child(ns::kSchema, "Stream");
+        stream != nullptr && trimmed(stream->text) != "RTP-Unicast")
+        invalid("stream type not supported: " + std::string(trimmed(stream->text)) +
+                " (only RTP-Unicast)");
+    const XmlElement *transport = setup->child(ns::kSchema, "Transport");
+    const XmlElement *protocol =
+        transport == nullptr ? nullptr : transport->child(ns::kSchema, "Protocol");
+    if (protocol == nullptr)
+        return;
+    const std::string_view asked = trimmed(protocol->text);
+    for (const std::string_view offered : kStreamProtocols)
+        if (asked == offered)
+            return;
+    invalid("transport protocol not supported: " + std::string(asked) + " (UDP, TCP or RTSP)");
+}
+
 std::string durationXml(std::chrono::milliseconds ms)
 {
     const auto count = ms.count();
@@ -112,6 +150,36 @@ bool plausibleHost(std::string_view host)
               c == '[' || c == ']'))
             return false;
     return true;
+}
+
+// The gateway's clock is UTC, and so are the times it answers with. "GMT0"
+// is the POSIX form every client reads as UTC: libonvif, among others, takes
+// "UTC0" for a zone of its own and adds the daylight-saving hour of the zone
+// it runs in, which puts every Created it sends an hour off.
+constexpr std::string_view kTimeZone = "GMT0";
+
+// The capabilities of each service, for GetServiceCapabilities and for
+// GetServices with IncludeCapability.
+std::string deviceCapabilitiesXml()
+{
+    return "<tds:Capabilities><tds:Network/>"
+           "<tds:Security UsernameToken=\"true\" HttpDigest=\"false\"/>"
+           "<tds:System DiscoveryResolve=\"false\" DiscoveryBye=\"false\"/></tds:Capabilities>";
+}
+
+std::string mediaCapabilitiesXml(std::size_t profiles)
+{
+    return "<trt:Capabilities SnapshotUri=\"false\" Rotation=\"false\">"
+           "<trt:ProfileCapabilities MaximumNumberOfProfiles=\"" +
+           std::to_string(profiles) +
+           "\"/><trt:StreamingCapabilities RTPMulticast=\"false\" RTP_TCP=\"true\" "
+           "RTP_RTSP_TCP=\"true\"/></trt:Capabilities>";
+}
+
+std::string ptzCapabilitiesXml()
+{
+    return "<tptz:Capabilities EFlip=\"false\" Reverse=\"false\" MoveStatus=\"true\" "
+           "StatusPosition=\"false\"/>";
 }
 
 const XmlElement &required(const XmlElement &parent, std::string_view childNs,
@@ -199,7 +267,11 @@ std::vector<std::string> OnvifDevice::scopes() const
 
 HttpReply OnvifDevice::handle(const DeviceRequest &request)
 {
-    if (request.path != kDevicePath && request.path != kMediaPath && request.path != kPtzPath)
+    // The operation's namespace names its service, whatever the path under
+    // /onvif/: clients post to the addresses GetServices gives, to the ones
+    // they were configured with (ZoneMinder's /onvif/PTZ), or to the device
+    // service's address for everything.
+    if (!request.path.starts_with(kServicePathPrefix))
         return {404, soapFaultEnvelope(actionNotSupported("no such service"))};
     const ParsedRequest parsed = parseSoapRequest(request.body);
     switch (parsed.problem) {
@@ -228,9 +300,10 @@ HttpReply OnvifDevice::handle(const DeviceRequest &request)
     }
     if (known == nullptr) {
         const SoapFault fault =
-            nameKnown ? SoapFault{400, "s:Sender", "ter:Namespace", "",
-                                  operation.name + " in the wrong namespace " + operation.ns}
-                      : actionNotSupported("unknown operation " + operation.name);
+            !offeredService(operation.ns) ? actionNotSupported("no service " + operation.ns)
+            : nameKnown                   ? SoapFault{400, "s:Sender", "ter:Namespace", "",
+                                    operation.name + " in the wrong namespace " + operation.ns}
+                        : actionNotSupported("unknown operation " + operation.name);
         return {fault.httpStatus, soapFaultEnvelope(fault)};
     }
     Call call{request, operation,
@@ -301,7 +374,8 @@ std::string OnvifDevice::deviceOperation(Call &call)
         return "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime>"
                "<tt:DateTimeType>Manual</tt:DateTimeType>"
                "<tt:DaylightSavings>false</tt:DaylightSavings>"
-               "<tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone><tt:UTCDateTime>" +
+               "<tt:TimeZone><tt:TZ>" +
+               std::string(kTimeZone) + "</tt:TZ></tt:TimeZone><tt:UTCDateTime>" +
                utcDateTimeXml(call.request.now) +
                "</tt:UTCDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>";
     if (name == "GetCapabilities") {
@@ -329,34 +403,29 @@ std::string OnvifDevice::deviceOperation(Call &call)
         const bool withCapabilities =
             boolean(call.operation.child(ns::kDevice, "IncludeCapability"), false);
         struct Service {
-            std::string_view ns, path, capabilities;
+            std::string_view ns, path;
+            std::string capabilities;
             int major, minor;
         };
         const Service services[] = {
-            {ns::kDevice, kDevicePath, "<tds:Capabilities/>", 2, 0},
-            {ns::kMedia, kMediaPath, "<trt:Capabilities SnapshotUri=\"false\" Rotation=\"false\"/>",
-             2, 0},
-            {ns::kPtz, kPtzPath,
-             "<tptz:Capabilities EFlip=\"false\" Reverse=\"false\" MoveStatus=\"true\" "
-             "StatusPosition=\"false\"/>",
-             2, 0},
+            {ns::kDevice, kDevicePath, deviceCapabilitiesXml(), 2, 0},
+            {ns::kMedia, kMediaPath, mediaCapabilitiesXml(description_.cameras.size()), 2, 0},
+            {ns::kPtz, kPtzPath, ptzCapabilitiesXml(), 2, 0},
         };
         std::string body = "<tds:GetServicesResponse>";
         for (const Service &s : services) {
             body += "<tds:Service><tds:Namespace>" + std::string(s.ns) + "</tds:Namespace>" +
                     "<tds:XAddr>" + serviceAddress(call, s.path) + "</tds:XAddr>";
             if (withCapabilities)
-                body += "<tds:Capabilities>" + std::string(s.capabilities) + "</tds:Capabilities>";
+                body += "<tds:Capabilities>" + s.capabilities + "</tds:Capabilities>";
             body += "<tds:Version><tt:Major>" + std::to_string(s.major) + "</tt:Major><tt:Minor>" +
                     std::to_string(s.minor) + "</tt:Minor></tds:Version></tds:Service>";
         }
         return body + "</tds:GetServicesResponse>";
     }
     if (name == "GetServiceCapabilities")
-        return "<tds:GetServiceCapabilitiesResponse><tds:Capabilities>"
-               "<tds:Network/><tds:Security UsernameToken=\"true\" HttpDigest=\"false\"/>"
-               "<tds:System DiscoveryResolve=\"false\" DiscoveryBye=\"false\"/>"
-               "</tds:Capabilities></tds:GetServiceCapabilitiesResponse>";
+        return "<tds:GetServiceCapabilitiesResponse>" + deviceCapabilitiesXml() +
+               "</tds:GetServiceCapabilitiesResponse>";
     if (name == "GetDeviceInformation")
         return "<tds:GetDeviceInformationResponse><tds:Manufacturer>" +
                xmlEscape(description_.manufacturer) + "</tds:Manufacturer><tds:Model>" +
@@ -395,9 +464,15 @@ std::string OnvifDevice::profileXml(int camera, std::string_view element) const
            "<tt:Resolution><tt:Width>720</tt:Width><tt:Height>576</tt:Height></tt:Resolution>"
            "<tt:Quality>5</tt:Quality><tt:RateControl><tt:FrameRateLimit>25</tt:FrameRateLimit>"
            "<tt:EncodingInterval>1</tt:EncodingInterval><tt:BitrateLimit>2048</tt:BitrateLimit>"
-           "</tt:RateControl><tt:SessionTimeout>PT60S</tt:SessionTimeout>"
+           "</tt:RateControl>"
+           // No multicast: the stream address is unicast (RTPMulticast is
+           // false), and the element the schema requires says so.
+           "<tt:Multicast><tt:Address><tt:Type>IPv4</tt:Type>"
+           "<tt:IPv4Address>0.0.0.0</tt:IPv4Address></tt:Address><tt:Port>0</tt:Port>"
+           "<tt:TTL>0</tt:TTL><tt:AutoStart>false</tt:AutoStart></tt:Multicast>"
+           "<tt:SessionTimeout>PT60S</tt:SessionTimeout>"
            "</tt:VideoEncoderConfiguration>" +
-           ptzConfigurationXml(camera, "PTZConfiguration") + "</trt:" + std::string(element) + ">";
+           ptzConfigurationXml(camera, "tt") + "</trt:" + std::string(element) + ">";
 }
 
 std::string OnvifDevice::mediaOperation(Call &call)
@@ -422,6 +497,7 @@ std::string OnvifDevice::mediaOperation(Call &call)
     }
     if (name == "GetStreamUri") {
         const int camera = cameraOfProfile(call.operation);
+        checkStreamSetup(call.operation);
         const auto uri = description_.streamUris.find(camera);
         if (uri == description_.streamUris.end())
             fail(actionNotSupported("no stream address was given for camera " +
@@ -432,29 +508,25 @@ std::string OnvifDevice::mediaOperation(Call &call)
                "</trt:MediaUri></trt:GetStreamUriResponse>";
     }
     // GetServiceCapabilities
-    return "<trt:GetServiceCapabilitiesResponse><trt:Capabilities SnapshotUri=\"false\" "
-           "Rotation=\"false\"><trt:ProfileCapabilities MaximumNumberOfProfiles=\"" +
-           std::to_string(description_.cameras.size()) +
-           "\"/><trt:StreamingCapabilities RTPMulticast=\"false\" RTP_TCP=\"true\" "
-           "RTP_RTSP_TCP=\"true\"/></trt:Capabilities></trt:GetServiceCapabilitiesResponse>";
+    return "<trt:GetServiceCapabilitiesResponse>" +
+           mediaCapabilitiesXml(description_.cameras.size()) +
+           "</trt:GetServiceCapabilitiesResponse>";
 }
 
 // PTZ service.
 
-std::string OnvifDevice::ptzConfigurationXml(int camera, std::string_view element) const
+std::string OnvifDevice::ptzConfigurationXml(int camera, std::string_view prefix) const
 {
     const std::string n = std::to_string(camera);
-    const std::string open = element == "PTZConfiguration" ? "<tt:" : "<tptz:";
-    const std::string close = element == "PTZConfiguration" ? "</tt:" : "</tptz:";
-    return open + std::string(element) + " token=\"ptz_" + n + "\"><tt:Name>Camera " + n +
+    const std::string element = std::string(prefix) + ":PTZConfiguration";
+    return "<" + element + " token=\"ptz_" + n + "\"><tt:Name>Camera " + n +
            "</tt:Name><tt:UseCount>1</tt:UseCount><tt:NodeToken>node_" + n +
            "</tt:NodeToken><tt:DefaultContinuousPanTiltVelocitySpace>" +
            std::string(ns::kVelocityGenericSpace) +
            "</tt:DefaultContinuousPanTiltVelocitySpace><tt:DefaultContinuousZoomVelocitySpace>" +
            std::string(ns::kZoomVelocityGenericSpace) +
            "</tt:DefaultContinuousZoomVelocitySpace><tt:DefaultPTZTimeout>" +
-           durationXml(description_.maxMove) + "</tt:DefaultPTZTimeout>" + close +
-           std::string(element) + ">";
+           durationXml(description_.maxMove) + "</tt:DefaultPTZTimeout></" + element + ">";
 }
 
 std::string OnvifDevice::nodeXml(int camera) const
@@ -512,9 +584,19 @@ std::string OnvifDevice::ptzOperation(Call &call)
     const XmlElement &op = call.operation;
     if (name == "AbsoluteMove" || name == "RelativeMove")
         fail(actionNotSupported());
+    // The gateway knows no position of a camera (HomeSupported is false):
+    // there is no home to go to, and none to store.
+    if (name == "GotoHomePosition") {
+        cameraOfProfile(op);
+        fail({500, "s:Receiver", "ter:Action", "ter:NoHomePosition",
+              "no home position: the gateway knows no camera positions"});
+    }
+    if (name == "SetHomePosition") {
+        cameraOfProfile(op);
+        fail(actionNotSupported("no home position: the gateway knows no camera positions"));
+    }
     if (name == "GetServiceCapabilities")
-        return "<tptz:GetServiceCapabilitiesResponse><tptz:Capabilities EFlip=\"false\" "
-               "Reverse=\"false\" MoveStatus=\"true\" StatusPosition=\"false\"/>"
+        return "<tptz:GetServiceCapabilitiesResponse>" + ptzCapabilitiesXml() +
                "</tptz:GetServiceCapabilitiesResponse>";
     if (name == "GetNodes") {
         std::string body = "<tptz:GetNodesResponse>";
@@ -531,13 +613,13 @@ std::string OnvifDevice::ptzOperation(Call &call)
     if (name == "GetConfigurations") {
         std::string body = "<tptz:GetConfigurationsResponse>";
         for (const int camera : description_.cameras)
-            body += ptzConfigurationXml(camera, "PTZConfiguration");
+            body += ptzConfigurationXml(camera, "tptz");
         return body + "</tptz:GetConfigurationsResponse>";
     }
     if (name == "GetConfiguration") {
         const int camera = cameraOfToken(required(op, ns::kPtz, "PTZConfigurationToken").text,
                                          "ptz_", "ter:NoConfig");
-        return "<tptz:GetConfigurationResponse>" + ptzConfigurationXml(camera, "PTZConfiguration") +
+        return "<tptz:GetConfigurationResponse>" + ptzConfigurationXml(camera, "tptz") +
                "</tptz:GetConfigurationResponse>";
     }
     if (name == "GetConfigurationOptions") {

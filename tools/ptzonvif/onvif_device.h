@@ -25,6 +25,9 @@ namespace ptzonvif {
 inline constexpr std::string_view kDevicePath = "/onvif/device_service";
 inline constexpr std::string_view kMediaPath = "/onvif/media_service";
 inline constexpr std::string_view kPtzPath = "/onvif/ptz_service";
+// Every path under this one reaches the services; the namespace of a
+// request's operation picks the service.
+inline constexpr std::string_view kServicePathPrefix = "/onvif/";
 
 struct DeviceDescription {
     std::string manufacturer;
@@ -78,7 +81,9 @@ private:
     std::string ptzOperation(Call &call);
 
     std::string profileXml(int camera, std::string_view element) const;
-    std::string ptzConfigurationXml(int camera, std::string_view element) const;
+    // A PTZ configuration as the element `prefix`:PTZConfiguration ("tt" in
+    // a profile, "tptz" in the PTZ service's answers).
+    std::string ptzConfigurationXml(int camera, std::string_view prefix) const;
     std::string nodeXml(int camera) const;
     std::string continuousMove(const Call &call, int camera);
 

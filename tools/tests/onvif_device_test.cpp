@@ -2,6 +2,11 @@
 // cameras, and that refused requests reach nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "onvif_device.h"
 #include "onvif_test_support.h"
 #include "soap_request.h"
@@ -59,6 +64,18 @@ std::string nested(int depth)
 
 constexpr const char *kPtz = "xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"";
 constexpr const char *kSchema = "xmlns=\"http://www.onvif.org/ver10/schema\"";
+
+// GetStreamUri for camera 7 (the one with a stream address) with a setup.
+std::string streamUriRequest(std::string_view stream, std::string_view protocol)
+{
+    return "<GetStreamUri xmlns=\"http://www.onvif.org/ver10/media/wsdl\"><StreamSetup>"
+           "<Stream xmlns=\"http://www.onvif.org/ver10/schema\">" +
+           std::string(stream) +
+           "</Stream><Transport xmlns=\"http://www.onvif.org/ver10/schema\"><Protocol>" +
+           std::string(protocol) +
+           "</Protocol></Transport></StreamSetup><ProfileToken>profile_7</ProfileToken>"
+           "</GetStreamUri>";
+}
 
 struct OnvifOperations : ::testing::Test {
     FakeCameras cameras;
@@ -203,6 +220,34 @@ TEST_F(OnvifOperations, RefusedRequestsGetTheirFaultAndReachNoCamera)
          400, "ter:WellFormed"},
         {"undeclared prefix", signedRequest("<tptz:Stop/>"), 400, "ter:WellFormed"},
         {"nesting too deep", signedRequest(nested(40)), 400, "ter:WellFormed"},
+        // No positions, so no home.
+        {"GotoHomePosition",
+         signedRequest("<GotoHomePosition " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken></GotoHomePosition>"),
+         500, "<s:Value>ter:NoHomePosition</s:Value>"},
+        {"SetHomePosition",
+         signedRequest("<SetHomePosition " + std::string(kPtz) +
+                       "><ProfileToken>profile_1</ProfileToken></SetHomePosition>"),
+         500, "ter:ActionNotSupported"},
+        // A service the gateway does not offer, even by a name it knows.
+        {"Imaging",
+         signedRequest("<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\">"
+                       "<VideoSourceToken>source_1</VideoSourceToken></GetImagingSettings>"),
+         500, "ter:ActionNotSupported"},
+        {"Imaging capabilities",
+         signedRequest("<GetServiceCapabilities "
+                       "xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>"),
+         500, "ter:ActionNotSupported"},
+        {"Imaging without credentials",
+         testing::envelope("", "<GetServiceCapabilities "
+                               "xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>"),
+         400, "ter:NotAuthorized"},
+        {"stream over HTTP", signedRequest(streamUriRequest("RTP-Unicast", "HTTP")), 400,
+         "<s:Value>ter:InvalidStreamSetup</s:Value>"},
+        {"multicast stream", signedRequest(streamUriRequest("RTP-Multicast", "UDP")), 400,
+         "<s:Value>ter:InvalidStreamSetup</s:Value>"},
+        {"unknown transport", signedRequest(streamUriRequest("RTP-Unicast", "QUIC")), 400,
+         "<s:Value>ter:InvalidStreamSetup</s:Value>"},
     };
     for (const Case &c : cases) {
         const HttpReply reply = send(c.request);
@@ -302,7 +347,8 @@ TEST_F(OnvifOperations, AnswersCarryTheServiceAddressesProfilesAndPresets)
         send(signedRequest("<GetConfiguration " + std::string(kPtz) +
                            "><PTZConfigurationToken>ptz_1</PTZConfigurationToken>"
                            "</GetConfiguration>"));
-    EXPECT_NE(configuration.body.find("<tt:PTZConfiguration token=\"ptz_1\">"), std::string::npos);
+    EXPECT_NE(configuration.body.find("<tptz:PTZConfiguration token=\"ptz_1\">"), std::string::npos)
+        << configuration.body;
     EXPECT_NE(configuration.body.find("<tt:NodeToken>node_1</tt:NodeToken>"), std::string::npos);
     EXPECT_NE(send(signedRequest("<GetConfiguration " + std::string(kPtz) +
                                  "><PTZConfigurationToken>ptz_2</PTZConfigurationToken>"
@@ -350,6 +396,152 @@ TEST_F(OnvifOperations, AHostHeaderThatIsNoHostIsNotEchoed)
          "evil\"><x>", "test", Clock::now()});
     EXPECT_EQ(reply.body.find("evil"), std::string::npos);
     EXPECT_NE(reply.body.find("http://127.0.0.1:8080/onvif/ptz_service"), std::string::npos);
+}
+
+TEST_F(OnvifOperations, AnyPathUnderOnvifReachesTheServiceOfTheOperationsNamespace)
+{
+    struct Case {
+        std::string_view path;
+        std::string body;
+        unsigned status;
+        const char *inBody;
+    } cases[] = {
+        // ZoneMinder's default, and the device address for every service.
+        {"/onvif/PTZ",
+         "<GetStatus " + std::string(kPtz) + "><ProfileToken>profile_1</ProfileToken></GetStatus>",
+         200, "<tptz:GetStatusResponse>"},
+        {"/onvif/device_service", "<GetProfiles xmlns=\"http://www.onvif.org/ver10/media/wsdl\"/>",
+         200, "<trt:GetProfilesResponse>"},
+        {"/onvif/Media", "<GetScopes xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>", 200,
+         "<tds:GetScopesResponse>"},
+        {"/onvif/imaging",
+         "<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>", 500,
+         "ter:ActionNotSupported"},
+        {"/onvif", "<GetScopes xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>", 404, ""},
+        {"/PTZ", "<GetScopes xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>", 404, ""},
+    };
+    for (const Case &c : cases) {
+        const HttpReply reply = send(signedRequest(c.body), c.path);
+        EXPECT_EQ(reply.status, c.status) << c.path << "\n" << reply.body;
+        EXPECT_NE(reply.body.find(c.inBody), std::string::npos) << c.path << "\n" << reply.body;
+    }
+}
+
+TEST_F(OnvifOperations, GetStreamUriAnswersEveryUnicastSetupTheAddressServes)
+{
+    for (const char *protocol : {"UDP", "TCP", "RTSP"}) {
+        const HttpReply reply =
+            send(signedRequest(streamUriRequest("RTP-Unicast", protocol)), kMediaPath);
+        EXPECT_EQ(reply.status, 200u) << protocol << "\n" << reply.body;
+        EXPECT_NE(reply.body.find("<tt:Uri>rtsp://encoder/ch7</tt:Uri>"), std::string::npos)
+            << protocol;
+    }
+}
+
+TEST_F(OnvifOperations, GetServicesWithCapabilitiesGivesEachServicesOwn)
+{
+    auto services = [&](const char *include) {
+        return send(testing::envelope(
+                        "", "<GetServices xmlns=\"http://www.onvif.org/ver10/device/wsdl\">"
+                            "<IncludeCapability>" +
+                                std::string(include) + "</IncludeCapability></GetServices>"),
+                    kDevicePath)
+            .body;
+    };
+    const std::string with = services("true");
+    for (const char *capability :
+         {"<tds:Capabilities><tds:Capabilities><tds:Network/><tds:Security UsernameToken=\"true\"",
+          "<tds:Capabilities><trt:Capabilities SnapshotUri=\"false\" Rotation=\"false\">"
+          "<trt:ProfileCapabilities MaximumNumberOfProfiles=\"2\"/>",
+          "<tds:Capabilities><tptz:Capabilities EFlip=\"false\""})
+        EXPECT_NE(with.find(capability), std::string::npos) << capability << "\n" << with;
+    EXPECT_EQ(services("false").find("Capabilities"), std::string::npos);
+    // The gateway's clock is told as UTC in the form every client reads so.
+    const std::string time = send(testing::envelope("", "<GetSystemDateAndTime "
+                                                        "xmlns=\"http://www.onvif.org/ver10/"
+                                                        "device/wsdl\"/>"),
+                                  kDevicePath)
+                                 .body;
+    EXPECT_NE(time.find("<tt:TZ>GMT0</tt:TZ>"), std::string::npos) << time;
+}
+
+// Every answer of every operation, and the faults, against the ONVIF
+// schemas (python3-xmlschema through onvif_schema_check.py). Without the
+// schemas' folder this is skipped with a notice, except under CI.
+TEST_F(OnvifOperations, EveryAnswerIsValidAgainstTheOnvifSchemas)
+{
+    const std::filesystem::path schemas = ONVIF_SCHEMA_DIR;
+    if (!std::filesystem::is_directory(schemas)) {
+        const char *ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true")
+            FAIL() << "no ONVIF schemas in " << schemas << " (set ONVIF_SCHEMA_DIR)";
+        GTEST_SKIP() << "no ONVIF schemas in " << schemas
+                     << ": answers not validated (set ONVIF_SCHEMA_DIR)";
+    }
+    const std::string device = "xmlns=\"http://www.onvif.org/ver10/device/wsdl\"";
+    const std::string media = "xmlns=\"http://www.onvif.org/ver10/media/wsdl\"";
+    const std::string ptz = kPtz;
+    const std::string profile = "<ProfileToken>profile_7</ProfileToken>";
+    const std::string requests[] = {
+        "<GetSystemDateAndTime " + device + "/>",
+        "<GetCapabilities " + device + "><Category>All</Category></GetCapabilities>",
+        "<GetCapabilities " + device + "><Category>PTZ</Category></GetCapabilities>",
+        "<GetServices " + device + "><IncludeCapability>true</IncludeCapability></GetServices>",
+        "<GetServices " + device + "><IncludeCapability>false</IncludeCapability></GetServices>",
+        "<GetServiceCapabilities " + device + "/>",
+        "<GetDeviceInformation " + device + "/>",
+        "<GetScopes " + device + "/>",
+        "<GetProfiles " + media + "/>",
+        "<GetProfile " + media + ">" + profile + "</GetProfile>",
+        "<GetVideoSources " + media + "/>",
+        streamUriRequest("RTP-Unicast", "RTSP"),
+        "<GetServiceCapabilities " + media + "/>",
+        "<GetNodes " + ptz + "/>",
+        "<GetNode " + ptz + "><NodeToken>node_7</NodeToken></GetNode>",
+        "<GetConfigurations " + ptz + "/>",
+        "<GetConfiguration " + ptz +
+            "><PTZConfigurationToken>ptz_7</PTZConfigurationToken></GetConfiguration>",
+        "<GetConfigurationOptions " + ptz +
+            "><ConfigurationToken>ptz_7</ConfigurationToken></GetConfigurationOptions>",
+        "<GetServiceCapabilities " + ptz + "/>",
+        "<ContinuousMove " + ptz + ">" + profile + "<Velocity><PanTilt x=\"0.5\" y=\"0\" " +
+            kSchema + "/></Velocity><Timeout>PT2S</Timeout></ContinuousMove>",
+        "<Stop " + ptz + ">" + profile + "</Stop>",
+        "<GetStatus " + ptz + ">" + profile + "</GetStatus>",
+        "<GetPresets " + ptz + ">" + profile + "</GetPresets>",
+        "<SetPreset " + ptz + ">" + profile + "<PresetName>Gate</PresetName></SetPreset>",
+        "<GotoPreset " + ptz + ">" + profile + "<PresetToken>1</PresetToken></GotoPreset>",
+        // Faults.
+        "<GotoHomePosition " + ptz + ">" + profile + "</GotoHomePosition>",
+        "<SetHomePosition " + ptz + ">" + profile + "</SetHomePosition>",
+        "<AbsoluteMove " + ptz + ">" + profile + "</AbsoluteMove>",
+        streamUriRequest("RTP-Unicast", "HTTP"),
+        "<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>",
+        "<GetNode " + ptz + "><NodeToken>node_2</NodeToken></GetNode>",
+    };
+    char pattern[] = "/tmp/onvif-answers-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::string command =
+        "'" + std::string(PYTHON3) + "' '" + ONVIF_SCHEMA_CHECK + "' '" + schemas.string() + "'";
+    int n = 0;
+    for (const std::string &request : requests) {
+        const HttpReply reply = send(signedRequest(request), kPtzPath);
+        const auto file = dir / ("answer-" + std::to_string(++n) + ".xml");
+        std::ofstream(file) << reply.body;
+        command += " '" + file.string() + "'";
+    }
+    command += " 2>&1";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    const int status = ::pclose(pipe);
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(std::to_string(n) + " answers checked: all valid"), std::string::npos);
 }
 
 } // namespace

@@ -369,7 +369,8 @@ TEST_F(OnvifGateway, MalformedRequestsAndTheBodyLimitLeaveItServing)
         {"/onvif/device_service", "<!DOCTYPE lol [<!ENTITY a \"aaaa\">]><x>&a;</x>", 400,
          "ter:WellFormed"},
         {"/onvif/device_service", time + std::string(65 * 1024, ' '), 413, ""},
-        {"/onvif/other", time, 404, ""},
+        {"/other", time, 404, ""},
+        {"/onvif/other", time, 200, "GetSystemDateAndTimeResponse"},
         {"/onvif/device_service", time, 200, "GetSystemDateAndTimeResponse"},
     };
     for (const Case &c : cases) {
