@@ -21,6 +21,7 @@
 #include "open_transport.h"
 #include "output.h"
 #include "port_error.h"
+#include "port_options.h"
 #include "port_spec.h"
 #include "probe_report.h"
 #include "renderer.h"
@@ -202,7 +203,8 @@ int main(int argc, char **argv)
     app.add_option("--port", options.port,
                    "also write the telegrams to this line: a serial device, tcp:HOST:PORT or "
                    "rfc2217:HOST:PORT (line settings from the driver's capabilities)")
-        ->type_name("PORT");
+        ->type_name("PORT")
+        ->check(ptztools::portText());
     app.add_option("--record", options.record,
                    "also write the bytes sent, with their times, to FILE (a capture "
                    "that ptzmon reads back)")

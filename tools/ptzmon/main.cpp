@@ -32,6 +32,7 @@
 #include "open_transport.h"
 #include "output.h"
 #include "port_error.h"
+#include "port_options.h"
 #include "port_spec.h"
 #include "renderer.h"
 #include "replay_run.h"
@@ -339,7 +340,8 @@ int main(int argc, char **argv)
     auto *portOption = app.add_option("--port", o.port,
                                       "read this line: a device, tcp:HOST:PORT or "
                                       "rfc2217:HOST:PORT")
-                           ->type_name("PORT");
+                           ->type_name("PORT")
+                           ->check(portText());
     auto *virtualOption =
         app.add_flag("--virtual", o.virtualCamera,
                      "be a virtual camera: on a new pseudo-terminal, or with --port on that port "
@@ -353,6 +355,7 @@ int main(int argc, char **argv)
                        "with --virtual: serve the camera on this TCP address instead, "
                        "tcp:HOST:PORT (port 0: any free port)")
             ->type_name("tcp:HOST:PORT")
+            ->check(listenText())
             ->needs(virtualOption);
     app.add_flag("--allow-remote", o.allowRemote,
                  "with --listen: allow an address other machines can reach")

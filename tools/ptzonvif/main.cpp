@@ -25,6 +25,7 @@
 #include "open_transport.h"
 #include "password_file.h"
 #include "port_error.h"
+#include "port_options.h"
 #include "port_spec.h"
 #include "refresh_timer.h"
 #include "session_clock.h"
@@ -58,42 +59,6 @@ struct Options {
 };
 
 void say(const std::string &line) { std::cerr << "ptzonvif: " << line << std::endl; }
-
-tcp::endpoint listenEndpoint(const std::string &text)
-{
-    std::string host, port;
-    if (text.starts_with('[')) {
-        const auto close = text.find(']');
-        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
-            throw ptztools::SetupError("--listen " + text + ": expected [ADDRESS]:PORT");
-        host = text.substr(1, close - 1);
-        port = text.substr(close + 2);
-    } else {
-        const auto colon = text.rfind(':');
-        if (colon == std::string::npos)
-            throw ptztools::SetupError("--listen " + text + ": expected HOST:PORT");
-        host = text.substr(0, colon);
-        port = text.substr(colon + 1);
-    }
-    if (host == "localhost")
-        host = "127.0.0.1";
-    boost::system::error_code error;
-    const auto address = boost::asio::ip::make_address(host, error);
-    if (error)
-        throw ptztools::SetupError("--listen " + text + ": " + host +
-                                   " is not an IP address (give one, or localhost)");
-    int number = -1;
-    try {
-        std::size_t used = 0;
-        number = std::stoi(port, &used);
-        if (used != port.size())
-            number = -1;
-    } catch (const std::exception &) {
-    }
-    if (number < 0 || number > 65535)
-        throw ptztools::SetupError("--listen " + text + ": " + port + " is not a port number");
-    return {address, static_cast<unsigned short>(number)};
-}
 
 std::map<int, std::string> streamUris(const Options &options)
 {
@@ -140,7 +105,8 @@ int run(Options options)
         throw ptztools::SetupError("--camera: each camera once");
     if (options.user.empty())
         throw ptztools::SetupError("--user: the user name must not be empty");
-    const tcp::endpoint endpoint = listenEndpoint(options.listen);
+    const tcp::endpoint endpoint =
+        ptztools::listenEndpoint(ptztools::parseListenSpec(options.listen));
     const auto uris = streamUris(options);
     ptzonvif::UsernameTokenCheck credentials(options.user,
                                              ptzonvif::readPasswordFile(options.passwordFile));
@@ -299,14 +265,16 @@ int main(int argc, char **argv)
         ->required();
     app.add_option("--port", options.port,
                    "the line: a serial device, tcp:HOST:PORT or rfc2217:HOST:PORT")
-        ->required();
+        ->required()
+        ->check(ptztools::portText());
     app.add_option("--camera", options.cameras,
                    "bus address of a camera on the line (repeatable; "
                    "1 by default)")
         ->check(CLI::Range(1, 999));
     app.add_option("--listen", options.listen,
                    "HOST:PORT to serve ONVIF on (default 127.0.0.1:8080; beyond loopback only "
-                   "when given)");
+                   "when given)")
+        ->check(ptztools::listenText());
     app.add_option("--user", options.user, "the one user name clients authenticate with")
         ->required();
     app.add_option("--password-file", options.passwordFile,

@@ -104,6 +104,17 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
         {host + " " + driver, "camera 1\nevent \x1b[2JOK\n", 0, "event \\x1B[2JOK press"},
         {host + " --port /dev/null " + driver, "", 2,
          "ptzhost: error: /dev/null: not a serial device or terminal"},
+        // An empty port is a mistake, not a session without a line.
+        {host + " --port '' " + driver, "camera 1\nmove 1201 0 0\n", 2, "--port: port \"\": empty"},
+        {monitor + " --port ''", "", 2, "--port: port \"\": empty"},
+        {monitor + " --virtual --listen ''", "", 2, "--listen: listen address \"\": empty"},
+        // An empty script is an empty session.
+        {host + " " + driver + " /dev/null", "", 0, "the end of the script; no camera to stop"},
+        // Notepad's byte order mark, and lines ended by a lone CR.
+        {host + " " + driver,
+         "\xEF\xBB\xBF"
+         "camera 1\rmove 1201 0 0\r\nmove 0 0 0\r",
+         0, "line 3: cam 1: move 0 0 0 -> 0"},
         {host + " --port /nonexistent/tty " + driver, "", 2, "/nonexistent/tty: no such port ("},
         {monitor + " --port /nonexistent/tty", "", 2, "/nonexistent/tty: no such port ("},
         {host + " ports --bogus", "", 2, "--bogus"},

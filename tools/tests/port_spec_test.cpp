@@ -79,5 +79,47 @@ TEST(PortSpec, AListeningAddressMayAskForAnyFreePort)
     EXPECT_THROW(parsePortSpec("tcp:127.0.0.1:0"), PortError) << "a host connects to a real port";
 }
 
+// ptzmon --listen and ptzonvif --listen read the same text: each takes the
+// other's form, with or without tcp: in front.
+TEST(PortSpec, EveryToolListensOnTheSameSyntax)
+{
+    const std::vector<GoodCase> good{
+        {"127.0.0.1:8080", {Kind::Tcp, "", "127.0.0.1", 8080}},
+        {"tcp:127.0.0.1:8080", {Kind::Tcp, "", "127.0.0.1", 8080}},
+        {"[::1]:0", {Kind::Tcp, "", "::1", 0}},
+        {"tcp:[::]:4001", {Kind::Tcp, "", "::", 4001}},
+        {"localhost:4001", {Kind::Tcp, "", "localhost", 4001}},
+        {"0.0.0.0:80", {Kind::Tcp, "", "0.0.0.0", 80}},
+    };
+    for (const auto &c : good) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseListenSpec(c.text), c.spec);
+    }
+    EXPECT_EQ(listenEndpoint(parseListenSpec("localhost:4001")),
+              asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 4001));
+    EXPECT_EQ(listenEndpoint(parseListenSpec("[::1]:5")),
+              asio::ip::tcp::endpoint(asio::ip::make_address("::1"), 5));
+
+    const std::vector<BadCase> bad{
+        {"", "listen address \"\": empty"},
+        {"8080", "listen address \"8080\": expected HOST:PORT, such as 127.0.0.1:4001"},
+        {"example.com:80",
+         "listen address \"example.com:80\": \"example.com\" is not an IP address (give one, "
+         "or localhost)"},
+        {"127.0.0.1:99999", "listen address \"127.0.0.1:99999\": \"99999\" is not a port number "
+                            "from 0 (any free port) to 65535"},
+        {"::1:80", "listen address \"::1:80\": an IPv6 address goes in brackets, such as "
+                   "[::1]:4001"},
+    };
+    for (const auto &c : bad) {
+        try {
+            parseListenSpec(c.text);
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const PortError &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
 } // namespace
 } // namespace ptztools

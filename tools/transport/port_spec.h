@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "asio.h"
+
 namespace ptztools {
 
 struct PortSpec {
@@ -29,8 +31,13 @@ struct PortSpec {
 // Throws PortError naming what is wrong with the text.
 PortSpec parsePortSpec(std::string_view text);
 
-// For a listening socket (ptzmon --listen): tcp:HOST:PORT, PORT may be 0
-// for a port of the system's choosing. Throws PortError.
+// For a listening socket (ptzmon --listen, ptzonvif --listen): HOST:PORT,
+// with or without tcp: in front. HOST is an IP address (IPv6 in brackets) or
+// localhost; PORT may be 0 for a port of the system's choosing. Throws
+// PortError.
 PortSpec parseListenSpec(std::string_view text);
+
+// The socket address to bind for a listen spec (localhost: 127.0.0.1).
+asio::ip::tcp::endpoint listenEndpoint(const PortSpec &spec);
 
 } // namespace ptztools

@@ -16,7 +16,7 @@ void ScriptSession::start(std::function<void(const End &)> ended,
     ended_ = std::move(ended);
     callFailed_ = std::move(failed);
     script_.start({[this](std::string_view bytes) {
-                       pending_ += bytes;
+                       lines_.feed(bytes);
                        runLines();
                    },
                    [this](const std::optional<std::string> &failure) {
@@ -36,17 +36,12 @@ void ScriptSession::stop()
 void ScriptSession::runLines()
 {
     while (!stopped_ && !waiting_) {
-        std::string text;
-        const auto newline = pending_.find('\n');
-        if (newline != std::string::npos) {
-            text = pending_.substr(0, newline);
-            pending_.erase(0, newline + 1);
-        } else if (inputEnded_ && !pending_.empty() && !readFailure_) {
-            text = std::move(pending_); // a last line without its newline
-            pending_.clear();
-        } else {
+        // After a read error, a last line without its line end may be cut
+        // short: it is not run.
+        std::optional<std::string> line = lines_.next(inputEnded_ && !readFailure_);
+        if (!line)
             break;
-        }
+        const std::string text = std::move(*line);
         std::optional<std::chrono::milliseconds> wait;
         try {
             wait = runScriptLine(text, ++number_, session_, report_, failed_);
@@ -67,7 +62,7 @@ void ScriptSession::runLines()
             });
         }
     }
-    if (!stopped_ && !waiting_ && inputEnded_ && (pending_.empty() || readFailure_)) {
+    if (!stopped_ && !waiting_ && inputEnded_ && (lines_.empty() || readFailure_)) {
         stopped_ = true;
         report_.setLine(0);
         if (ended_)

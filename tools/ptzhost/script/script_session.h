@@ -13,6 +13,7 @@
 #include "asio.h"
 #include "host_report.h"
 #include "host_session.h"
+#include "script_lines.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -44,7 +45,7 @@ private:
     HostSession &session_;
     HostReport &report_;
     asio::steady_timer wait_;
-    std::string pending_; // read, not yet run
+    ScriptLines lines_; // read, not yet run
     bool inputEnded_ = false;
     std::optional<std::string> readFailure_;
     bool waiting_ = false;

@@ -16,12 +16,7 @@ bool isLoopback(const std::string &host)
 TcpListener::TcpListener(asio::io_context &io, const PortSpec &where) : io_(io), acceptor_(io)
 {
     boost::system::error_code ec;
-    asio::ip::tcp::resolver resolver(io);
-    auto endpoints = resolver.resolve(where.host, std::to_string(where.port),
-                                      asio::ip::resolver_base::passive, ec);
-    if (ec || endpoints.empty())
-        throw PortError(where.text() + ": cannot find the address: " + ec.message());
-    const asio::ip::tcp::endpoint endpoint = *endpoints.begin();
+    const asio::ip::tcp::endpoint endpoint = listenEndpoint(where);
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec)
         acceptor_.set_option(asio::socket_base::reuse_address(true), ec);

@@ -1,5 +1,6 @@
 // A regular file cannot wait on the loop (epoll refuses it) and never makes
-// a reader wait: it is read in pieces posted to the loop. Pipes, terminals
+// a reader wait: it is read in pieces posted to the loop, as is a device that
+// epoll refuses (/dev/null). Pipes, terminals
 // and sockets are waited on, then read. The descriptor's flags are left as
 // they are: standard input is often shared with the shell.
 #include <fcntl.h>
@@ -59,9 +60,15 @@ private:
                                if (alive.expired() || !handlers_.ended ||
                                    ec == asio::error::operation_aborted)
                                    return;
-                               if (ec)
+                               if (ec == asio::error::operation_not_supported) {
+                                   // A device the loop cannot wait on
+                                   // (/dev/null): its reads never wait
+                                   // either.
+                                   regular_ = true;
+                                   readNow();
+                               } else if (ec) {
                                    end(name_ + ": cannot read: " + ec.message());
-                               else
+                               } else
                                    readNow();
                            });
     }
