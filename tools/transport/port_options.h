@@ -11,34 +11,25 @@
 
 namespace ptztools {
 
-// A line to open: a device, tcp:HOST:PORT or rfc2217:HOST:PORT.
-inline CLI::Validator portText()
+// A validator that reads the text as `parse` does and gives its message.
+inline CLI::Validator specText(PortSpec (*parse)(std::string_view), const std::string &typeName)
 {
     return CLI::Validator(
-        [](std::string &text) -> std::string {
+        [parse](std::string &text) -> std::string {
             try {
-                parsePortSpec(text);
+                parse(text);
                 return {};
             } catch (const PortError &e) {
                 return e.what();
             }
         },
-        "PORT");
+        typeName);
 }
 
+// A line to open: a device, tcp:HOST:PORT or rfc2217:HOST:PORT.
+inline CLI::Validator portText() { return specText(parsePortSpec, "PORT"); }
+
 // An address to listen on: [tcp:]HOST:PORT.
-inline CLI::Validator listenText()
-{
-    return CLI::Validator(
-        [](std::string &text) -> std::string {
-            try {
-                parseListenSpec(text);
-                return {};
-            } catch (const PortError &e) {
-                return e.what();
-            }
-        },
-        "HOST:PORT");
-}
+inline CLI::Validator listenText() { return specText(parseListenSpec, "HOST:PORT"); }
 
 } // namespace ptztools

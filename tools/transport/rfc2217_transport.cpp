@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "native_io.h"
 #include "port_error.h"
@@ -31,7 +32,11 @@ Rfc2217Transport::Rfc2217Transport(asio::io_context &io, asio::ip::tcp::socket s
                                    std::string name, const LineSettings &settings,
                                    std::chrono::milliseconds timeout)
     : io_(io), socket_(std::move(socket)), name_(std::move(name)), client_(settings),
-      pace_(settings.baud)
+      pace_(settings.baud),
+      reader_(
+          socket_,
+          [this](const boost::system::error_code &ec) { return describeConnectionEnd(name_, ec); },
+          [this](std::string_view received) { return takeLineData(received); })
 {
     socket_.non_blocking(true);
     negotiate(settings, timeout);
@@ -113,60 +118,24 @@ void Rfc2217Transport::negotiate(const LineSettings &settings, std::chrono::mill
 
 void Rfc2217Transport::start(Handlers handlers)
 {
-    handlers_ = std::move(handlers);
-    if (!early_.empty()) {
-        std::string early = std::move(early_);
-        early_.clear();
-        asio::post(socket_.get_executor(), [this, alive = guard_.token(), early] {
-            if (!alive.expired() && handlers_.received)
-                handlers_.received(early);
-        });
+    if (!early_.empty())
+        reader_.post(std::exchange(early_, {}));
+    reader_.start(std::move(handlers));
+}
+
+void Rfc2217Transport::stop() { reader_.stop(); }
+
+ReadBytes Rfc2217Transport::takeLineData(std::string_view received)
+{
+    auto out = client_.feed(received);
+    ReadBytes read{std::move(out.data), std::nullopt};
+    try {
+        if (!out.reply.empty())
+            writeRaw(out.reply);
+    } catch (const PortError &e) {
+        read.lost = e.what();
     }
-    readMore();
-}
-
-void Rfc2217Transport::stop()
-{
-    handlers_ = {};
-    boost::system::error_code ignored;
-    socket_.cancel(ignored);
-}
-
-void Rfc2217Transport::readMore()
-{
-    socket_.async_read_some(
-        asio::buffer(buffer_),
-        [this, alive = guard_.token()](boost::system::error_code ec, std::size_t n) {
-            if (alive.expired() || !handlers_.ended)
-                return;
-            std::optional<std::string> lost;
-            if (ec && ec != asio::error::operation_aborted)
-                lost =
-                    name_ + (ec == asio::error::eof ? ": the connection was closed by the other end"
-                                                    : ": the connection was lost: " + ec.message());
-            if (!ec) {
-                auto out = client_.feed(std::string_view(buffer_.data(), n));
-                try {
-                    if (!out.reply.empty())
-                        writeRaw(out.reply);
-                } catch (const PortError &e) {
-                    lost = e.what();
-                }
-                if (!out.data.empty())
-                    handlers_.received(out.data);
-            }
-            if (ec == asio::error::operation_aborted)
-                return;
-            if (lost) {
-                auto ended = std::move(handlers_.ended);
-                handlers_ = {};
-                if (ended)
-                    ended(lost);
-                return;
-            }
-            if (handlers_.ended)
-                readMore();
-        });
+    return read;
 }
 
 void Rfc2217Transport::write(std::string_view bytes)

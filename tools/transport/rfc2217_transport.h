@@ -12,8 +12,8 @@
 #include "asio.h"
 #include "line_pace.h"
 #include "line_settings.h"
+#include "read_loop.h"
 #include "rfc2217_codec.h"
-#include "stream_guard.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -38,7 +38,8 @@ public:
 
 private:
     void negotiate(const LineSettings &settings, std::chrono::milliseconds timeout);
-    void readMore();
+    // The line's bytes in what the server sent; its option requests answered.
+    ReadBytes takeLineData(std::string_view received);
     void writeRaw(std::string_view bytes);
 
     asio::io_context &io_;
@@ -46,10 +47,9 @@ private:
     std::string name_;
     telnet::ComPortClient client_;
     LinePace pace_;
-    Handlers handlers_;
-    std::string early_; // line data that came during the negotiation
-    std::array<char, 1024> buffer_{};
-    StreamGuard guard_;
+    std::string early_;               // line data that came during the negotiation
+    std::array<char, 1024> buffer_{}; // for the negotiation
+    ReadLoop<asio::ip::tcp::socket> reader_;
 };
 
 } // namespace ptztools

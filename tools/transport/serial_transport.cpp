@@ -78,7 +78,11 @@ LineSettings readLineSettings(asio::serial_port &port, const std::string &what)
 
 SerialTransport::SerialTransport(asio::io_context &io, const std::string &path,
                                  const LineSettings &settings)
-    : port_(io), path_(path)
+    : port_(io), path_(path),
+      // A pseudo-terminal whose other end closed reads as an I/O error.
+      reader_(port_, [this](const boost::system::error_code &ec) {
+          return path_ + ": the line is gone: " + ec.message();
+      })
 {
     openSerialDevice(port_, path);
     // One program per line: a second writer would interleave its telegrams
@@ -88,39 +92,9 @@ SerialTransport::SerialTransport(asio::io_context &io, const std::string &path,
     discardBuffers(port_);
 }
 
-void SerialTransport::start(Handlers handlers)
-{
-    handlers_ = std::move(handlers);
-    readMore();
-}
+void SerialTransport::start(Handlers handlers) { reader_.start(std::move(handlers)); }
 
-void SerialTransport::stop()
-{
-    handlers_ = {};
-    boost::system::error_code ignored;
-    port_.cancel(ignored);
-}
-
-void SerialTransport::readMore()
-{
-    port_.async_read_some(asio::buffer(buffer_), [this, alive = guard_.token()](
-                                                     boost::system::error_code ec, std::size_t n) {
-        if (alive.expired() || !handlers_.ended)
-            return;
-        if (ec) {
-            if (ec == asio::error::operation_aborted)
-                return;
-            auto ended = std::move(handlers_.ended);
-            handlers_ = {};
-            // A pseudo-terminal whose other end closed reads as an I/O error.
-            ended(path_ + ": the line is gone: " + ec.message());
-            return;
-        }
-        handlers_.received(std::string_view(buffer_.data(), n));
-        if (handlers_.ended)
-            readMore();
-    });
-}
+void SerialTransport::stop() { reader_.stop(); }
 
 void SerialTransport::write(std::string_view bytes)
 {

@@ -3,14 +3,13 @@
 // back.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "asio.h"
 #include "line_settings.h"
-#include "stream_guard.h"
+#include "read_loop.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -47,13 +46,9 @@ public:
 #endif
 
 private:
-    void readMore();
-
     asio::serial_port port_;
     std::string path_;
-    Handlers handlers_;
-    std::array<char, 512> buffer_{};
-    StreamGuard guard_;
+    ReadLoop<asio::serial_port> reader_;
 };
 
 } // namespace ptztools

@@ -57,46 +57,24 @@ asio::ip::tcp::socket connectTcp(asio::io_context &io, const std::string &host, 
     return socket;
 }
 
+std::string describeConnectionEnd(const std::string &name, const boost::system::error_code &ec)
+{
+    return name + (ec == asio::error::eof ? ": the connection was closed by the other end"
+                                          : ": the connection was lost: " + ec.message());
+}
+
 TcpTransport::TcpTransport(asio::ip::tcp::socket socket, std::string name, int lineBaud)
-    : socket_(std::move(socket)), name_(std::move(name)), pace_(lineBaud)
+    : socket_(std::move(socket)), name_(std::move(name)), pace_(lineBaud),
+      reader_(socket_, [this](const boost::system::error_code &ec) {
+          return describeConnectionEnd(name_, ec);
+      })
 {
     socket_.non_blocking(true);
 }
 
-void TcpTransport::start(Handlers handlers)
-{
-    handlers_ = std::move(handlers);
-    readMore();
-}
+void TcpTransport::start(Handlers handlers) { reader_.start(std::move(handlers)); }
 
-void TcpTransport::stop()
-{
-    handlers_ = {};
-    boost::system::error_code ignored;
-    socket_.cancel(ignored);
-}
-
-void TcpTransport::readMore()
-{
-    socket_.async_read_some(asio::buffer(buffer_), [this, alive = guard_.token()](
-                                                       boost::system::error_code ec,
-                                                       std::size_t n) {
-        if (alive.expired() || !handlers_.ended)
-            return;
-        if (ec) {
-            if (ec == asio::error::operation_aborted)
-                return;
-            auto ended = std::move(handlers_.ended);
-            handlers_ = {};
-            ended(name_ + (ec == asio::error::eof ? ": the connection was closed by the other end"
-                                                  : ": the connection was lost: " + ec.message()));
-            return;
-        }
-        handlers_.received(std::string_view(buffer_.data(), n));
-        if (handlers_.ended)
-            readMore();
-    });
-}
+void TcpTransport::stop() { reader_.stop(); }
 
 void TcpTransport::drain()
 {

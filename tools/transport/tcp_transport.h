@@ -2,7 +2,6 @@
 // connection are exactly those of the line.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -10,7 +9,7 @@
 
 #include "asio.h"
 #include "line_pace.h"
-#include "stream_guard.h"
+#include "read_loop.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -45,14 +44,13 @@ public:
     asio::ip::tcp::socket &socket() { return socket_; }
 
 private:
-    void readMore();
-
     asio::ip::tcp::socket socket_;
     std::string name_;
     LinePace pace_;
-    Handlers handlers_;
-    std::array<char, 1024> buffer_{};
-    StreamGuard guard_;
+    ReadLoop<asio::ip::tcp::socket> reader_;
 };
+
+// How a TCP line's end is told: closed by the other end, or lost.
+std::string describeConnectionEnd(const std::string &name, const boost::system::error_code &ec);
 
 } // namespace ptztools

@@ -14,7 +14,10 @@
 namespace ptztools {
 
 PseudoTerminal::PseudoTerminal(asio::io_context &io, const LineSettings &settings)
-    : controller_(io), terminal_(io)
+    : controller_(io), terminal_(io),
+      reader_(controller_, [this](const boost::system::error_code &ec) {
+          return terminalPath_ + ": cannot read: " + ec.message();
+      })
 {
     UniqueFd controller(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (controller.get() < 0)
@@ -31,39 +34,9 @@ PseudoTerminal::PseudoTerminal(asio::io_context &io, const LineSettings &setting
     controller_.non_blocking(true);
 }
 
-void PseudoTerminal::start(Handlers handlers)
-{
-    handlers_ = std::move(handlers);
-    readMore();
-}
+void PseudoTerminal::start(Handlers handlers) { reader_.start(std::move(handlers)); }
 
-void PseudoTerminal::stop()
-{
-    handlers_ = {};
-    boost::system::error_code ignored;
-    controller_.cancel(ignored);
-}
-
-void PseudoTerminal::readMore()
-{
-    controller_.async_read_some(
-        asio::buffer(buffer_),
-        [this, alive = guard_.token()](boost::system::error_code ec, std::size_t n) {
-            if (alive.expired() || !handlers_.ended)
-                return;
-            if (ec) {
-                if (ec == asio::error::operation_aborted)
-                    return;
-                auto ended = std::move(handlers_.ended);
-                handlers_ = {};
-                ended(terminalPath_ + ": cannot read: " + ec.message());
-                return;
-            }
-            handlers_.received(std::string_view(buffer_.data(), n));
-            if (handlers_.ended)
-                readMore();
-        });
-}
+void PseudoTerminal::stop() { reader_.stop(); }
 
 void PseudoTerminal::write(std::string_view bytes)
 {

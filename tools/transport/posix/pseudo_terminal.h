@@ -3,12 +3,11 @@
 // its path as if it were a serial device.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "asio.h"
 #include "line_settings.h"
-#include "stream_guard.h"
+#include "read_loop.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -32,16 +31,12 @@ public:
     LineSettings settings();
 
 private:
-    void readMore();
-
     asio::posix::stream_descriptor controller_;
     // Held open so that the controlling end does not hang up each time a
     // host closes the terminal end.
     asio::serial_port terminal_;
     std::string terminalPath_;
-    Handlers handlers_;
-    std::array<char, 512> buffer_{};
-    StreamGuard guard_;
+    ReadLoop<asio::posix::stream_descriptor> reader_;
 };
 
 } // namespace ptztools
