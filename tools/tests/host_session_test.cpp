@@ -1,6 +1,7 @@
 // The host's refresh timer and script handling, run on the real driver with
 // a clock that only moves when the session waits.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 #include <string>

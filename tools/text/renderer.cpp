@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "renderer.h"
 
 namespace ptztools {

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "telegram_output.h"
 
 #include "byte_text.h"

@@ -2,7 +2,7 @@
 // telegram_meaning.h, in words for people).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "json_line.h"

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "descriptor_report.h"
 
 #include "renderer.h"

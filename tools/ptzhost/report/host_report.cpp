@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "host_report.h"
 
 #include "byte_text.h"

@@ -1,5 +1,6 @@
 #include "probe_report.h"
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "driver_probe.h"

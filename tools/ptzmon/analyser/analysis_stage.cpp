@@ -1,5 +1,6 @@
 #include "analysis_stage.h"
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #ifndef _WIN32

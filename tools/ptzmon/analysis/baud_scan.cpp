@@ -1,6 +1,7 @@
 #include "baud_scan.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "line_analysis.h"
 #include "marked_bytes.h"

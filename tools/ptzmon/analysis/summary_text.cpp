@@ -1,6 +1,7 @@
 // The summary as a technician reads it: the table of cameras, the line
 // figures, the hints.
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "line_summary.h"
 

@@ -1,6 +1,7 @@
 // The baud scan on a fake port that carries the camera's telegrams at one
 // setting only, as a real adapter on a real line would.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

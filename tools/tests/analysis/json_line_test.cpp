@@ -1,6 +1,7 @@
 // The JSON line written straight for every telegram is the line the JSON
 // renderer writes from the same fields, byte for byte.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 // Timed streams of known make give the table, the figures and the hints a
 // technician reads; the times come from the stream alone.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <random>
 #include <sstream>

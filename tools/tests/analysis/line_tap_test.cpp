@@ -1,6 +1,7 @@
 // What the tap heard live, marked bytes included, goes into the capture; the
 // capture played back gives the same summary. The live table is redrawn at
 // most once a second.
+#include <nlohmann/json.hpp>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
