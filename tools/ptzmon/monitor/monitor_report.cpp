@@ -128,7 +128,7 @@ void MonitorReport::show(const std::vector<CameraFlag> &flags, MonitorTime now)
 
 void MonitorReport::finish(MonitorTime now)
 {
-    // The summary is the line analysis's (analyser/analysis_stage.h).
+    // The summary is the line analysis's (analysis_on_loop/analysis_stage.h).
     show(model_.check(now), now);
 }
 

@@ -36,11 +36,11 @@ const std::string monitor = PTZMON;
 const std::string host = PTZHOST;
 const std::string driver = DRIVER;
 
-class Analyser : public ::testing::Test {
+class AnalysisCli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ptz_analyser_XXXXXX";
+        char pattern[] = "/tmp/ptz_analysis_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
@@ -132,7 +132,7 @@ bool hasHint(const nlohmann::json &summary, const std::string &part)
 // telegrams. Timer interval 1000 ms: a motion not renewed within 2000 ms ran
 // away, which leaves the renewals ample slack on a loaded machine. Times
 // are checked only as far as a loaded machine keeps them.
-TEST_F(Analyser, TimedStreamsGiveTheTableFiguresAndHintsAndTheReplayGivesTheSame)
+TEST_F(AnalysisCli, TimedStreamsGiveTheTableFiguresAndHintsAndTheReplayGivesTheSame)
 {
     startCamera("--json --summary --timer-ms 1000 --expect-address 5 --capture " + path("line.cap"),
                 "live.json");
@@ -200,7 +200,7 @@ TEST_F(Analyser, TimedStreamsGiveTheTableFiguresAndHintsAndTheReplayGivesTheSame
     EXPECT_NE(text.find("- camera 07: a motion was never renewed"), std::string::npos) << text;
 }
 
-TEST_F(Analyser, PureNoiseOnTheLineSaysNoTelegramForms)
+TEST_F(AnalysisCli, PureNoiseOnTheLineSaysNoTelegramForms)
 {
     startCamera("--json --summary", "noise.json");
     std::mt19937 random(16);
@@ -224,7 +224,7 @@ TEST_F(Analyser, PureNoiseOnTheLineSaysNoTelegramForms)
         << s["hints"].dump();
 }
 
-TEST_F(Analyser, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
+TEST_F(AnalysisCli, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
 {
     std::ofstream(path("s.ptz")) << "camera 4\nmove 1201 0 0\nwait 700\nmove 0 0 0\n";
     run(host + " --refresh-ms 300 --record " + path("rec.cap") + " " + driver + " " +
@@ -251,7 +251,7 @@ TEST_F(Analyser, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
 // The scan on a real terminal: a pseudo-terminal takes any baud rate but no
 // parity, so the settings with parity are refused and those without all
 // hear the telegrams written into it.
-TEST_F(Analyser, TheBaudScanTriesEverySettingOnARealTerminal)
+TEST_F(AnalysisCli, TheBaudScanTriesEverySettingOnARealTerminal)
 {
     // Non-blocking: a full terminal (nobody reading between settings) must
     // not hold the writer up.
