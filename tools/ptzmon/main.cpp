@@ -131,8 +131,13 @@ bool atRest(const std::string &path)
     return r == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether the file at rest at `path` is a capture. A pipe given as a path
+// (`<(...)`, /dev/stdin, a FIFO) is not opened here: what this read took
+// would be gone for the monitor; its stream is probed as it arrives.
 bool isCapture(const std::string &path)
 {
+    if (!atRest(path))
+        return false;
     std::ifstream in(path, std::ios::binary);
     std::string start(capture::kMark.size(), '\0');
     in.read(start.data(), static_cast<std::streamsize>(start.size()));

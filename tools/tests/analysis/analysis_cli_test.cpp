@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -246,6 +247,68 @@ TEST_F(AnalysisCli, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
     const auto piped = lastLine(
         run("cat " + path("rec.cap") + " | " + monitor + " --json --summary --timer-ms 1000"));
     EXPECT_EQ(piped["summary"], s);
+}
+
+// A capture file made by hand: the header, then each run of bytes at its
+// time in microseconds.
+std::string captureOf(const std::vector<std::pair<std::int64_t, std::string>> &runs)
+{
+    const auto number = [](std::uint64_t n) {
+        std::string out;
+        do {
+            out += static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+            n >>= 7;
+        } while (n != 0);
+        return out;
+    };
+    std::string out = "ptzcap1\nline=9600,8N1 started=2026-12-24T10:00:00Z\n";
+    std::int64_t last = 0;
+    for (const auto &[at, bytes] : runs) {
+        out += 'D' + number(static_cast<std::uint64_t>(at - last)) + number(bytes.size()) + bytes;
+        last = at;
+    }
+    return out + 'Z' + number(0);
+}
+
+// What each camera was sent, whatever the times.
+nlohmann::json sent(const nlohmann::json &summary)
+{
+    nlohmann::json cameras = nlohmann::json::array();
+    for (const auto &c : summary["cameras"])
+        cameras.push_back({c["address"], c["kinds"], c["last_motion"]});
+    return cameras;
+}
+
+// A pipe named by a path (process substitution, /dev/stdin, a FIFO) is read
+// as standard input is: raw bytes decoded, a capture read with its own times.
+TEST_F(AnalysisCli, APipeGivenAsAPathIsReadAsStandardInputIs)
+{
+    const std::string pan = panTilt("05", 'C', '6', '0');
+    std::ofstream(path("raw.bin"), std::ios::binary) << pan << menuKey("12", 'A') << pan;
+    std::ofstream(path("line.cap"), std::ios::binary)
+        << captureOf({{0, pan}, {400000, pan}, {800000, panTilt("05", '4', '0', '0')}});
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const std::string options = " --json --summary --timer-ms 300";
+    for (const char *file : {"raw.bin", "line.cap"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = "cat " + path(file);
+        const auto input = lastLine(run(bytes + " | " + monitor + options))["summary"];
+        ASSERT_EQ(input["line"]["telegrams"], 3) << input.dump();
+        for (const std::string &piped : {"bash -c '" + monitor + options + " <(" + bytes + ")'",
+                                         bytes + " | " + monitor + options + " /dev/stdin",
+                                         // A monitor that opened the FIFO twice would wait for a
+                                         // writer for ever.
+                                         "(" + bytes + " >" + path("fifo") + " &) ; timeout 30 " +
+                                             monitor + options + " " + path("fifo")}) {
+            SCOPED_TRACE(piped);
+            const auto s = lastLine(run(piped))["summary"];
+            EXPECT_EQ(sent(s), sent(input));
+            EXPECT_EQ(s["line"]["bytes"], input["line"]["bytes"]);
+            if (file == std::string("line.cap")) {
+                EXPECT_EQ(s, input) << "read with the capture's own times";
+            }
+        }
+    }
 }
 
 // The scan on a real terminal: a pseudo-terminal takes any baud rate but no
