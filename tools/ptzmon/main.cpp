@@ -245,17 +245,13 @@ int run(const Options &o)
         const PortSpec spec = parsePortSpec(o.port);
         if (spec.kind == PortSpec::Kind::Device) {
             // A real serial line: ask it to tell framing and parity errors.
-            // A POSIX terminal marks them in the bytes; a Windows COM port
-            // flags them apart, for ClearCommError.
             serial = std::make_unique<SerialTransport>(io, spec.path, settings);
-#ifndef _WIN32
-            serial->markReceiveErrors();
-            analysis.marked = true;
-#else
-            // Asked only while the loop runs, when the port (the source) is
-            // still there.
-            analysis.receiveErrors = [port = serial.get()] { return port->takeReceiveErrors(); };
-#endif
+            if (serial->reportReceiveErrors() == ReceiveErrorReport::MarkedInBytes)
+                analysis.marked = true;
+            else // asked only while the loop runs, when the port is still there
+                analysis.receiveErrors = [port = serial.get()] {
+                    return port->takeReceiveErrors();
+                };
         }
     }
     AnalysisStage stage(*renderer, analysis, start);

@@ -2,7 +2,6 @@
 
 #include "native_io.h"
 #include "port_error.h"
-#include "receive_error_marks.h"
 #include "serial_port_list.h"
 
 namespace ptztools {
@@ -103,11 +102,11 @@ void SerialTransport::write(std::string_view bytes)
 
 void SerialTransport::drain() { drainOutput(port_, path_); }
 
-#ifndef _WIN32
-void SerialTransport::markReceiveErrors()
+ReceiveErrorReport SerialTransport::reportReceiveErrors()
 {
-    ptztools::markReceiveErrors(port_.native_handle(), path_);
+    return ptztools::reportReceiveErrors(port_, path_);
 }
-#endif
+
+std::uint64_t SerialTransport::takeReceiveErrors() { return ptztools::takeReceiveErrors(port_); }
 
 } // namespace ptztools

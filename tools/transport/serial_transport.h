@@ -10,6 +10,7 @@
 #include "asio.h"
 #include "line_settings.h"
 #include "read_loop.h"
+#include "receive_errors.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -34,16 +35,12 @@ public:
     void stop() override;
     void write(std::string_view bytes) override;
     void drain() override;
-#ifndef _WIN32
-    // From now on bytes received with a framing or parity error come marked
-    // (receive_error_marks.h; POSIX terminals only). Throws PortError.
-    void markReceiveErrors();
-#else
-    // The framing and parity errors the COM port flagged since it was last
-    // asked (ClearCommError; receive_error_flags.h). Windows marks none in
-    // the bytes.
+    // From now on the port tells bytes received with a framing or parity
+    // error, marked in the bytes or counted apart, as it says
+    // (receive_errors.h). Throws PortError.
+    ReceiveErrorReport reportReceiveErrors();
+    // The receive errors counted apart since the last call (receive_errors.h).
     std::uint64_t takeReceiveErrors();
-#endif
 
 private:
     asio::serial_port port_;

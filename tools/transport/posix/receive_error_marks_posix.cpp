@@ -5,6 +5,7 @@
 
 #include "port_error.h"
 #include "receive_error_marks.h"
+#include "receive_errors.h"
 
 namespace ptztools {
 
@@ -21,5 +22,13 @@ void markReceiveErrors(int fd, const std::string &what)
     if (::tcsetattr(fd, TCSANOW, &tio) != 0)
         throw PortError(what + ": cannot ask it to mark receive errors: " + std::strerror(errno));
 }
+
+ReceiveErrorReport reportReceiveErrors(asio::serial_port &port, const std::string &what)
+{
+    markReceiveErrors(port.native_handle(), what);
+    return ReceiveErrorReport::MarkedInBytes;
+}
+
+std::uint64_t takeReceiveErrors(asio::serial_port &) { return 0; }
 
 } // namespace ptztools

@@ -1,5 +1,5 @@
 // Boost.Asio first: it brings winsock2.h, which must come before windows.h.
-#include "serial_transport.h"
+#include "receive_errors.h"
 
 #include <windows.h>
 
@@ -13,16 +13,22 @@ static_assert(comm_error::kParity == CE_RXPARITY);
 static_assert(comm_error::kFraming == CE_FRAME);
 static_assert(comm_error::kBreak == CE_BREAK);
 
-std::uint64_t SerialTransport::takeReceiveErrors()
+ReceiveErrorReport reportReceiveErrors(asio::serial_port &, const std::string &)
+{
+    // A COM port flags its receive errors whether asked or not.
+    return ReceiveErrorReport::CountedApart;
+}
+
+std::uint64_t takeReceiveErrors(asio::serial_port &port)
 {
     // Asking also clears the flags, and lets a port that stopped on an error
     // go on reading. A port that cannot be asked (gone, closed) has nothing
     // to tell; its loss is reported by the read.
-    if (!port_.is_open())
+    if (!port.is_open())
         return 0;
     DWORD flags = 0;
     COMSTAT status{};
-    if (::ClearCommError(port_.native_handle(), &flags, &status) == 0)
+    if (::ClearCommError(port.native_handle(), &flags, &status) == 0)
         return 0;
     return framingOrParityErrors(static_cast<std::uint32_t>(flags));
 }
