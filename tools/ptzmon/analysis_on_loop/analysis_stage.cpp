@@ -130,6 +130,7 @@ std::unique_ptr<ByteStream> AnalysisStage::tapped(ByteStream &source, bool forwa
 
 void AnalysisStage::recorded(std::string_view bytes, bool markedByte, Micros when)
 {
+    analysis_.timesRecorded();
     if (markedByte)
         analysis_.markedByte(bytes[0], when);
     else

@@ -64,11 +64,16 @@ void CameraTable::telegram(const FrameFacts &frame, Micros now, std::vector<Runa
     r.lastMotion = frame.bytes;
     if (!timed_)
         return;
+    const bool wasMoving = r.moving();
     if (panTilt)
         drive(r, r.panTilt, frame.motion.panDirection != 0 || frame.motion.tiltDirection != 0,
               frame, now, found);
     else
         drive(r, r.zoom, frame.kind == TelegramKind::Zoom, frame, now, found);
+    if (r.moving() != wasMoving) {
+        moving_ = r.moving() ? moving_ + 1 : moving_ - 1;
+        mostMoving_ = std::max(mostMoving_, moving_);
+    }
 }
 
 void CameraTable::overdue(Micros now, std::vector<RunawayNotice> &found)

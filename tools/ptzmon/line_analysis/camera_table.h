@@ -60,6 +60,9 @@ public:
     // Rows in address order.
     std::vector<const CameraRow *> rows() const;
     Micros limit() const { return limit_; }
+    // The most cameras moving at once (pan/tilt or zoom running), each of
+    // which the host refreshes once a timer interval.
+    std::uint64_t mostMoving() const { return mostMoving_; }
 
 private:
     CameraRow &row(std::string_view field);
@@ -75,6 +78,7 @@ private:
         return a;
     }();
     std::vector<CameraRow> rows_;
+    std::uint64_t moving_ = 0, mostMoving_ = 0;
 };
 
 } // namespace ptztools

@@ -97,8 +97,27 @@ std::vector<std::string> diagnose(const Summary &s, const AnalysisSettings &sett
                 ": the host's timer runs slow, or the line is too busy for its refreshes");
     }
 
+    if (l.mostMoving && l.camerasLineCarries && *l.mostMoving > *l.camerasLineCarries)
+        hints.push_back(std::to_string(*l.mostMoving) +
+                        " cameras moving at once: their refreshes need more "
+                        "than a " +
+                        l.settings + " line carries in the " +
+                        std::to_string(settings.timerInterval.count()) +
+                        " ms timer interval (it carries " + std::to_string(*l.camerasLineCarries) +
+                        "), so refreshes and stops queue and come late; put at most " +
+                        std::to_string(*l.camerasLineCarries) +
+                        " moving cameras on this line, or lengthen the host's timer interval");
+
     const double busiest = l.busiestSecondOccupancy.value_or(0.0);
-    if (l.occupancy.value_or(0.0) > 1.0 || busiest > 1.0)
+    if ((l.occupancy.value_or(0.0) > 1.0 || busiest > 1.0) && l.recordedTimes)
+        // A host's record: the times are when the host wrote, and it wrote
+        // more than the line can pass on.
+        hints.push_back("the host sent more than a " + l.settings + " line carries (occupancy " +
+                        percent(l.occupancy.value_or(0.0)) + ", busiest second " +
+                        percent(busiest) +
+                        "): the line cannot carry those cameras; their telegrams queued and "
+                        "reached the cameras late");
+    else if (l.occupancy.value_or(0.0) > 1.0 || busiest > 1.0)
         hints.push_back("bytes came faster than a " + l.settings +
                         " line carries them: this input is no live line (a file through a pipe?), "
                         "and its times tell nothing");

@@ -57,6 +57,9 @@ public:
     // Framing or parity errors the port reported apart from the bytes (a
     // Windows COM port), which byte unknown.
     void receiveErrors(std::uint64_t count) { figures_.framingErrors += count; }
+    // The bytes' times are a capture's: a host's record shows when the host
+    // wrote them, which may be faster than the line carries them.
+    void timesRecorded() { figures_.recordedTimes = true; }
     // No bytes lately: finds the motions overdue by now and cuts off a
     // telegram left half-read on a quiet line.
     void tick(Micros now);

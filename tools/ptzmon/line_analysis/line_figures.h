@@ -21,6 +21,9 @@ struct LineFigures {
     Micros lastArrival = 0;
     Micros longestGap = 0; // between two arrivals
     Micros end = 0;        // when listening ended
+    // The times are a capture's (when a host wrote the bytes, or a monitor
+    // heard them), not when this analysis read them.
+    bool recordedTimes = false;
     // The busiest whole second, in bytes.
     std::int64_t second = -1;
     std::uint64_t secondBytes = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/camera_protocol.h"
 #include "telegram_decoder.h"
 
 namespace ptztools {
@@ -23,10 +24,30 @@ std::optional<RenewalFigures> renewalFigures(std::vector<Micros> v)
 
 } // namespace
 
+namespace {
+
+// Start bit, data bits, parity bit, stop bits.
+int bitsPerByte(const LineSettings &line)
+{
+    return 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
+}
+
+} // namespace
+
 double byteSeconds(const LineSettings &line)
 {
-    const int bits = 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
-    return static_cast<double>(bits) / line.baud;
+    return static_cast<double>(bitsPerByte(line)) / line.baud;
+}
+
+std::uint64_t camerasLineCarries(const LineSettings &line, std::chrono::milliseconds interval)
+{
+    // In bits, exactly: the interval carries interval * baud / 1000 of them.
+    const auto telegramBits =
+        static_cast<std::uint64_t>(bitsPerByte(line)) * pwc::protocol::panTiltLength;
+    const auto intervalBits =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(interval.count(), 0)) *
+        static_cast<std::uint64_t>(line.baud);
+    return intervalBits / (telegramBits * 1000);
 }
 
 Summary summarize(const LineAnalysis &analysis)
@@ -77,6 +98,11 @@ Summary summarize(const LineAnalysis &analysis, Micros end)
             static_cast<double>(f.busiestSecondBytes) * byteSeconds(settings.line);
         if (f.arrivals >= 2)
             l.longestGapMs = milliseconds(f.longestGap);
+    }
+    l.recordedTimes = f.recordedTimes;
+    if (settings.timed) {
+        l.mostMoving = analysis.cameras().mostMoving();
+        l.camerasLineCarries = camerasLineCarries(settings.line, settings.timerInterval);
     }
     s.hints = diagnose(s, settings);
     return s;

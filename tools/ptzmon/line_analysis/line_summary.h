@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -39,6 +40,11 @@ struct LineSummary {
     // Time figures; none without arrival times.
     std::optional<double> seconds, bytesPerSecond, telegramsPerSecond, occupancy,
         busiestSecondOccupancy, longestGapMs;
+    // The times are a capture's (see LineFigures::recordedTimes).
+    bool recordedTimes = false;
+    // The most cameras moving at once, and how many moving cameras the line
+    // can refresh within the host's timer interval; none without times.
+    std::optional<std::uint64_t> mostMoving, camerasLineCarries;
 };
 
 struct Summary {
@@ -50,6 +56,11 @@ struct Summary {
 // The time one byte takes on the line, in seconds: start bit, data bits,
 // parity bit, stop bits (1.04 ms at 9600 8N1).
 double byteSeconds(const LineSettings &line);
+
+// How many moving cameras the line can refresh within one timer interval,
+// one pan/tilt telegram each: the cameras n for which n telegram times fit
+// in the interval (55 at 9600 8N1 and 1500 ms).
+std::uint64_t camerasLineCarries(const LineSettings &line, std::chrono::milliseconds interval);
 
 // At the end of listening.
 Summary summarize(const LineAnalysis &analysis);

@@ -71,6 +71,10 @@ void writeSummaryText(std::ostream &out, const Summary &s)
         << " in " << l.malformedRuns << (l.malformedRuns == 1 ? " run" : " runs") << " (noise "
         << l.noiseBytes << ", broken telegrams " << l.brokenFrames << "), framing/parity errors "
         << l.framingErrors << ", longest gap " << orDash(l.longestGapMs, "%.0f ms") << '\n';
+    if (l.mostMoving && l.camerasLineCarries)
+        out << "  moving at once: at most " << *l.mostMoving
+            << (*l.mostMoving == 1 ? " camera" : " cameras") << "; the line refreshes "
+            << *l.camerasLineCarries << " in a timer interval\n";
     if (s.hints.empty()) {
         out << "  hints: none\n";
     } else {
@@ -84,6 +88,9 @@ void writeSummaryText(std::ostream &out, const Summary &s)
 nlohmann::json summaryJson(const Summary &s)
 {
     auto optional = [](const std::optional<double> &v) -> nlohmann::json {
+        return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+    };
+    auto count = [](const std::optional<std::uint64_t> &v) -> nlohmann::json {
         return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
     };
     nlohmann::json cameras = nlohmann::json::array();
@@ -121,7 +128,9 @@ nlohmann::json summaryJson(const Summary &s)
                         {"seconds", optional(l.seconds)},
                         {"bytes_per_s", optional(l.bytesPerSecond)},
                         {"telegrams_per_s", optional(l.telegramsPerSecond)},
-                        {"longest_gap_ms", optional(l.longestGapMs)}};
+                        {"longest_gap_ms", optional(l.longestGapMs)},
+                        {"most_moving", count(l.mostMoving)},
+                        {"cameras_line_carries", count(l.camerasLineCarries)}};
     return {{"summary", {{"cameras", cameras}, {"line", line}, {"hints", s.hints}}}};
 }
 

@@ -245,8 +245,29 @@ TEST_F(AnalysisCli, PtzhostRecordsACaptureThatReadsBackWithItsTimes)
     // The same capture through a pipe, as `ptzhost --record >(ptzmon)` gives
     // it: read with its own times too.
     const auto piped = lastLine(
-        run("cat " + path("rec.cap") + " | " + monitor + " --json --summary --timer-ms 1000"));
+        run("cat " + path("rec.cap") + " | " + monitor + " --json --summary --timer-ms 300"));
     EXPECT_EQ(piped["summary"], s);
+}
+
+// A host that moves more cameras than its line refreshes: ptzmon reads its
+// record as the host's account of what it sent, which the line could not
+// carry, not as an input that is no live line.
+TEST_F(AnalysisCli, AHostsRecordOfAnOverloadedLineSaysTheLineCannotCarryThoseCameras)
+{
+    std::ofstream script(path("many.ptz"));
+    for (int camera = 0; camera < 60; ++camera)
+        script << "camera " << camera << "\nmove 1201 0 0\n";
+    script << "wait 1700\n";
+    script.close();
+    run(host + " --record " + path("rec.cap") + " " + driver + " " + path("many.ptz"));
+    const auto s = lastLine(run(monitor + " --json --summary " + path("rec.cap")))["summary"];
+    EXPECT_EQ(s["line"]["most_moving"], 60);
+    EXPECT_EQ(s["line"]["cameras_line_carries"], 55);
+    EXPECT_TRUE(hasHint(s, "60 cameras moving at once: their refreshes need more than a "
+                           "9600,8N1 line carries in the 1500 ms timer interval (it carries 55)"))
+        << s["hints"].dump();
+    EXPECT_TRUE(hasHint(s, "the line cannot carry those cameras")) << s["hints"].dump();
+    EXPECT_FALSE(hasHint(s, "no live line")) << s["hints"].dump();
 }
 
 // A capture file made by hand: the header, then each run of bytes at its

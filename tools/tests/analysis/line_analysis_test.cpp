@@ -34,9 +34,11 @@ AnalysisSettings settings(std::optional<int> expect = std::nullopt)
 }
 
 Summary analyse(const std::vector<Arrival> &stream, Micros end, const AnalysisSettings &s,
-                const std::vector<Micros> &ticks = {})
+                const std::vector<Micros> &ticks = {}, bool recorded = false)
 {
     LineAnalysis a(s);
+    if (recorded)
+        a.timesRecorded();
     std::size_t t = 0;
     for (const Arrival &x : stream) {
         for (; t < ticks.size() && ticks[t] < x.at; ++t)
@@ -148,7 +150,22 @@ struct HintCase {
     Micros end;
     std::optional<int> expect;
     std::vector<std::string> hints; // each found in one hint, and no other hint
+    bool recorded = false;          // the times are a capture's (a host's record)
 };
+
+// Cameras 00, 01, ... each set panning `step` apart, and the whole round
+// sent again every `round` (a host's refreshes), `rounds` times.
+std::vector<Arrival> panning(int cameras, Micros step, Micros round, int rounds)
+{
+    std::vector<Arrival> s;
+    for (int k = 0; k < rounds; ++k)
+        for (int i = 0; i < cameras; ++i) {
+            const std::string field{static_cast<char>('0' + i / 10),
+                                    static_cast<char>('0' + i % 10)};
+            s.push_back({k * round + i * step, panTilt(field, 'C', '6', '0')});
+        }
+    return s;
+}
 
 std::vector<Arrival> everySecond(const std::string &bytes, int seconds)
 {
@@ -205,14 +222,57 @@ TEST(LineAnalysis, EachPatternGivesItsHint)
          4000 * ms,
          3,
          {}},
+        // 56 telegram times of 27.1 ms are more than 1500 ms; 55 fit.
+        {"more moving cameras than the line refreshes",
+         panning(56, 35 * ms, 0, 1),
+         2500 * ms,
+         std::nullopt,
+         {"56 cameras moving at once: their refreshes need more than a 9600,8N1 line carries "
+          "in the 1500 ms timer interval (it carries 55)"}},
+        {"as many moving cameras as the line refreshes",
+         panning(55, 35 * ms, 0, 1),
+         2500 * ms,
+         std::nullopt,
+         {}},
+        {"a host's record of an overloaded line",
+         panning(99, 15 * ms, 1500 * ms, 3),
+         4500 * ms,
+         std::nullopt,
+         {"99 cameras moving at once",
+          "the host sent more than a 9600,8N1 line carries (occupancy 179 %, busiest second "
+          "181 %): the line cannot carry those cameras"},
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Summary s = analyse(c.stream, c.end, settings(c.expect));
+        const Summary s = analyse(c.stream, c.end, settings(c.expect), {}, c.recorded);
         EXPECT_EQ(s.hints.size(), c.hints.size());
         for (const auto &h : c.hints)
             EXPECT_TRUE(hasHint(s, h)) << (s.hints.empty() ? "no hints" : s.hints.front());
     }
+}
+
+TEST(LineAnalysis, TheCamerasALineRefreshesFollowFromItsSettingsAndTheInterval)
+{
+    struct Case {
+        const char *line;
+        int intervalMs;
+        std::uint64_t cameras;
+    };
+    // A pan/tilt telegram is 26 bytes: 27.1 ms at 9600 8N1, 29.8 ms with parity.
+    for (const Case &c :
+         {Case{"9600,8N1", 1500, 55}, Case{"9600,8E1", 1500, 50}, Case{"19200,8N1", 1500, 110},
+          Case{"9600,8N1", 300, 11}, Case{"2400,8N2", 1000, 8}, Case{"9600,8N1", 10, 0}}) {
+        SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.intervalMs));
+        EXPECT_EQ(
+            camerasLineCarries(parseLineSettings(c.line), std::chrono::milliseconds(c.intervalMs)),
+            c.cameras);
+    }
+    // And the summary tells both figures.
+    const auto line =
+        summaryJson(analyse(panning(3, 10 * ms, 0, 1), 1000 * ms, settings()))["summary"]["line"];
+    EXPECT_EQ(line["most_moving"], 3);
+    EXPECT_EQ(line["cameras_line_carries"], 55);
 }
 
 TEST(LineAnalysis, RawBytesWithoutTimesSayNothingAboutTime)
