@@ -284,6 +284,42 @@ TEST_F(InteractiveTerminal, AShortSessionSendsWhatEachKeyMeansAndQuitStopsEveryC
     expectOnScreen("ptzhost: stopped before closing:");
 }
 
+// The window made narrower and then wider while nothing is typed: the
+// screen is drawn anew at each size, every row in the form that fits, the
+// telegram's line keeping the call's answer.
+TEST_F(InteractiveTerminal, AResizedWindowIsDrawnAnewInTheFormsThatFit)
+{
+    startHost("--refresh-ms 3600000");
+    keys("Right");
+    expectArrived({"01 pan right step 6, tilt stop"});
+    const auto lastRow = [&] {
+        std::string shown = output(tmux() + " capture-pane -p -t host");
+        while (!shown.empty() && shown.back() == '\n')
+            shown.pop_back();
+        return shown.substr(shown.rfind('\n') + 1);
+    };
+    const struct {
+        int columns, rows;
+        std::string help; // the last row
+        std::string telegram;
+    } sizes[]{
+        {60, 20, "m menu  Enter OK  Esc leave  N g preset  c N Enter camera",
+         "s cam 1 pan right step 6, tilt stop (move 954 0 0 -> 0)"},
+        {40, 16, "m menu  N g preset  c N Enter camera", "1 pan right step 6, tilt stop -> 0"},
+        {100, 30, "m menu  s menu S  Enter OK  Esc leave menu  N g preset N  c N Enter camera N",
+         "s cam 1   pan right step 6, tilt stop  (move 954 0 0 -> 0)"},
+    };
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.columns << " columns");
+        output(tmux() + " resize-window -t host -x " + std::to_string(size.columns) + " -y " +
+               std::to_string(size.rows));
+        EXPECT_TRUE(eventually([&] { return lastRow() == size.help; })) << screen();
+        expectOnScreen(size.telegram);
+    }
+    keys("q");
+    EXPECT_EQ(exitStatus(), "0");
+}
+
 TEST_F(InteractiveTerminal, EveryWayOutStopsPanTiltZoomAndFocusAfterRefreshesKeptTheMotionAlive)
 {
     // The exit status: 128 + the signal's number; a terminal gone is a hang-up.

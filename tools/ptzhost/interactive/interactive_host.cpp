@@ -64,8 +64,10 @@ private:
 // keys.
 class TerminalConsole : public InteractiveConsole {
 public:
-    explicit TerminalConsole(asio::io_context &io) : terminal_(std::in_place), keys_(io, *terminal_)
+    explicit TerminalConsole(asio::io_context &io)
+        : terminal_(std::in_place), keys_(io, *terminal_), resizes_(io, SIGWINCH)
     {
+        awaitResize();
     }
 
     KeySource &keys() override { return keys_; }
@@ -80,10 +82,24 @@ public:
     void restoreScreen() override { terminal_.reset(); }
 
 private:
+    // A change of the window's size (SIGWINCH, taken on the loop, which
+    // also wakes it): the screen takes the new size, and the loop draws it
+    // as after every piece of work.
+    void awaitResize()
+    {
+        resizes_.async_wait([this](const boost::system::error_code &error, int) {
+            if (error || !terminal_)
+                return;
+            terminal_->resized();
+            awaitResize();
+        });
+    }
+
     // Throws SetupError for a terminal ncurses cannot drive.
     std::optional<Terminal> terminal_;
     SuspendIgnored suspendIgnored_;
     TerminalKeys keys_;
+    asio::signal_set resizes_;
 };
 
 } // namespace

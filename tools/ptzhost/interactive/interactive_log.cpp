@@ -17,36 +17,63 @@ std::string stamp(std::chrono::milliseconds time, int camera)
     return text;
 }
 
-std::string cause(const CallRecord &record)
+std::string shortStamp(std::chrono::milliseconds time, int camera)
 {
-    std::string text = record.call;
-    if (record.result)
-        text += " -> " + std::to_string(*record.result);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3fs cam %d ", static_cast<double>(time.count()) / 1000.0,
+                  camera);
     return text;
+}
+
+std::string answer(const CallRecord &record)
+{
+    return record.result ? " -> " + std::to_string(*record.result) : std::string();
+}
+
+// "pan right step 6, tilt stop" as "pan right 6, tilt stop".
+std::string shortMeaning(std::string meaning)
+{
+    static constexpr std::string_view kStep = " step ";
+    for (std::size_t at; (at = meaning.find(kStep)) != std::string::npos;)
+        meaning.replace(at, kStep.size(), " ");
+    return meaning;
 }
 
 } // namespace
 
-void ActivityLog::add(std::string line)
+void ActivityLog::add(RowForms entry)
 {
-    lines_.push_back(std::move(line));
+    entries_.push_back(std::move(entry));
     ++added_;
-    while (lines_.size() > keep_)
-        lines_.pop_front();
+    while (entries_.size() > keep_)
+        entries_.pop_front();
 }
 
 void ActivityLog::callDone(const CallRecord &record)
 {
     if (record.result)
         lastResult_ = record.result;
+    const std::string cause = record.call + answer(record);
+    const std::string camera = std::to_string(record.camera);
     if (record.telegrams.empty()) {
-        add(std::string(20, ' ') + cause(record) + ", nothing sent" +
-            (record.note.empty() ? "" : " (" + record.note + ")"));
+        const std::string said = cause + ", nothing sent";
+        const std::string note = record.note.empty() ? "" : " (" + record.note + ")";
+        add({std::string(20, ' ') + said + note, "cam " + camera + " " + said + note,
+             "cam " + camera + " " + said, camera + " " + said});
         return;
     }
-    for (const SentTelegram &t : record.telegrams)
-        add(stamp(t.time, t.camera) + meaningText(decodeOne(t.bytes)) + "  " +
-            printableText(t.bytes) + "  (" + cause(record) + ")");
+    for (const SentTelegram &t : record.telegrams) {
+        const std::string meaning = meaningText(decodeOne(t.bytes));
+        const std::string at = std::to_string(t.camera);
+        add({stamp(t.time, t.camera) + meaning + "  " + printableText(t.bytes) + "  (" + cause +
+                 ")",
+             stamp(t.time, t.camera) + meaning + "  (" + cause + ")",
+             shortStamp(t.time, t.camera) + meaning + " (" + cause + ")",
+             "cam " + at + " " + meaning + " (" + cause + ")",
+             shortStamp(t.time, t.camera) + meaning + answer(record),
+             at + " " + meaning + answer(record),
+             at + " " + shortMeaning(meaning) + answer(record)});
+    }
 }
 
 } // namespace ptztools

@@ -87,7 +87,7 @@ private:
     bool quit_ = false;
     JoystickSteering *joystick_ = nullptr;
     std::set<int> opened_; // the cameras selected, which Back steps through
-    std::vector<std::string> drawnJoystick_;
+    std::vector<RowForms> drawnJoystick_;
     bool quietTick_ = false;
 };
 
@@ -153,11 +153,12 @@ void InteractiveLoop::draw()
     // A joystick reading that changed nothing is not drawn again.
     if (std::exchange(quietTick_, false))
         return;
-    std::vector<std::string> joystick;
+    std::vector<RowForms> joystick;
     if (joystick_ != nullptr)
         drawnJoystick_ = joystick = joystickScreenLines(joystick_->controller());
     console_.draw({firstModel(driver_), camera ? std::to_string(*camera) : "none", options_.line,
-                   session_.refreshInterval(), keys_, log_, status_, std::move(joystick)});
+                   session_.refreshInterval(), keys_, log_, status_, std::move(joystick),
+                   console_.reportsReleases() ? KeyHelp::HoldMoves : KeyHelp::PressAgainStops});
 }
 
 } // namespace
@@ -268,10 +269,10 @@ int runInteractiveMode(asio::io_context &io, const DriverApi &driver,
     std::string text = !lineFailed ? "ptzhost: stopped before closing:\n"
                                    : "ptzhost: stop calls made before closing (the port had "
                                      "failed: nothing reached the line):\n";
-    const auto &lines = log.lines();
-    for (std::size_t i = lines.size() - std::min(lines.size(), log.added() - stopsFrom);
-         i < lines.size(); ++i)
-        text += lines[i] + "\n";
+    const auto &entries = log.entries();
+    for (std::size_t i = entries.size() - std::min(entries.size(), log.added() - stopsFrom);
+         i < entries.size(); ++i)
+        text += entries[i].front() + "\n"; // each line whole
     out.write(text);
 
     std::vector<std::string> failures;

@@ -2,6 +2,9 @@
 
 #include <curses.h>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -14,40 +17,21 @@ namespace {
 SCREEN *screen = nullptr; // ncurses keeps one terminal per process anyway
 
 constexpr int kEscapeDelayMs = 25; // Escape alone versus the start of an arrow key
-constexpr int kHeaderLines = 6;
 
-// Each line fits a terminal of 80 columns.
-constexpr const char *kHelp[] = {
-    "arrows pan/tilt (same arrow again: stop)  space stop all  +/- speed  q quit",
-    "PgUp/PgDn or z/x zoom in/out  f/n focus far/near  (again: stop)",
-    "m menu  s menu S  Enter OK  Esc leave menu  N g preset N  c N Enter camera N",
-};
-constexpr const char *kJoystickHelp =
-    "stick pan/tilt  LT/RT zoom  LB/RB focus  Start menu (D-pad, A OK)  Back camera";
-
-// Puts text on one line, cut at the right edge.
-void line(int row, const std::string &text, int attributes = A_NORMAL)
+int attributesOf(RowStyle style)
 {
-    if (row < 0 || row >= LINES)
-        return;
-    attron(attributes);
-    mvaddnstr(row, 0, text.c_str(), COLS);
-    attroff(attributes);
-}
-
-std::string entryText(const KeyController &keys)
-{
-    switch (keys.entry()) {
-    case KeyController::Entry::Preset:
-        return "preset " + keys.entryDigits() + "_   (g goes to it, Esc cancels)";
-    case KeyController::Entry::Camera:
-        return "camera " + keys.entryDigits() + "_   (Enter switches, Esc cancels)";
-    case KeyController::Entry::None:
+    switch (style) {
+    case RowStyle::Heading:
+        return A_BOLD;
+    case RowStyle::Underlined:
+        return A_UNDERLINE;
+    case RowStyle::Help:
+        return A_REVERSE;
+    case RowStyle::Normal:
         break;
     }
-    return "";
+    return A_NORMAL;
 }
-
 } // namespace
 
 Terminal::Terminal()
@@ -114,38 +98,28 @@ std::optional<Key> Terminal::readKey(bool &anything)
     }
 }
 
+void Terminal::resized()
+{
+    if (!active_)
+        return;
+    // The size from the terminal itself: ncurses learns of it only by its
+    // own signal handler, which the loop's signal set replaces.
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    clearok(curscr, TRUE); // the terminal may have moved what it showed
+}
+
 void Terminal::draw(const ScreenView &view)
 {
-    const KeyController &keys = view.keys;
     erase();
-    line(0,
-         "ptzhost  " + view.model + "  camera " + view.camera + "  " + view.line +
-             "  refresh every " + std::to_string(view.refresh.count()) + " ms",
-         A_BOLD);
-    line(1, "speed step " + std::to_string(keys.speedStep()) + " of " +
-                std::to_string(keys.slowestStep()) + "-" + std::to_string(keys.fastestStep()) +
-                " (host speed " + std::to_string(keys.speed()) + ")" +
-                (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves" : ""));
-    line(2, "motion: " + motionText(keys.motion(), keys.speedStep()));
-    line(3, entryText(keys));
-    const int joystickRows = static_cast<int>(view.joystick.size());
-    for (int i = 0; i < joystickRows; ++i)
-        line(4 + i, view.joystick[static_cast<std::size_t>(i)]);
-    const int headerLines = kHeaderLines + joystickRows;
-    line(headerLines - 2, view.status);
-    line(headerLines - 1, "last telegrams:", A_UNDERLINE);
-
-    std::vector<const char *> help(std::begin(kHelp), std::end(kHelp));
-    if (joystickRows > 0)
-        help.push_back(kJoystickHelp);
-    const int helpRows = static_cast<int>(help.size());
-    const int rows = LINES - headerLines - helpRows;
-    const auto &lines = view.log.lines();
-    const int shown = std::max(0, std::min<int>(rows, static_cast<int>(lines.size())));
-    for (int i = 0; i < shown; ++i)
-        line(headerLines + i, lines[lines.size() - static_cast<std::size_t>(shown - i)]);
-    for (int i = 0; i < helpRows; ++i)
-        line(LINES - helpRows + i, help[static_cast<std::size_t>(i)], A_REVERSE);
+    const std::vector<ScreenRow> rows = screenRows(view, LINES, COLS);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int attributes = attributesOf(rows[i].style);
+        attron(attributes);
+        mvaddstr(static_cast<int>(i), 0, rows[i].text.c_str());
+        attroff(attributes);
+    }
     refresh();
 }
 

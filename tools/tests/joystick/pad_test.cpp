@@ -432,6 +432,10 @@ TEST_F(JoystickPad, TheScreenShowsTheStickAndItsStep)
     EXPECT_EQ(joystickHeading(rig.controller()),
               "no controller connected: plug one in, it is picked up");
     EXPECT_EQ(joystickMotionText(rig.controller()), "");
+    using Lines = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(joystickScreenLines(rig.controller()),
+              (Lines{{"joystick: no controller connected: plug one in, it is picked up",
+                      "joystick: none connected, plug one in", "no joystick connected"}}));
     VirtualPad pad;
     rig.poll(100ms);
     EXPECT_EQ(joystickHeading(rig.controller()), "Virtual Controller");
@@ -440,6 +444,13 @@ TEST_F(JoystickPad, TheScreenShowsTheStickAndItsStep)
     rig.poll(150ms);
     EXPECT_EQ(joystickMotionText(rig.controller()),
               "pan -0.50 step 7 left   tilt -0.05 stop   zoom out");
+    // Its forms for narrower screens: without the stick's position, then
+    // without the words; the steps and directions stay.
+    EXPECT_EQ(joystickScreenLines(rig.controller()),
+              (Lines{{"joystick: Virtual Controller", "Virtual Controller"},
+                     {"  pan -0.50 step 7 left   tilt -0.05 stop   zoom out",
+                      "pan -0.50 step 7 left  tilt -0.05 stop  zoom out",
+                      "pan step 7 left  tilt stop  zoom out", "left 7  tilt stop  zoom out"}}));
     pad.stick(0.0, 1.0);
     pad.trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0.0);
     pad.button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);

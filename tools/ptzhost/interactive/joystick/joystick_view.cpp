@@ -5,16 +5,45 @@
 namespace ptztools {
 namespace {
 
-std::string axisText(const char *axis, double deflection, const AxisDrive &drive,
-                     const char *negative, const char *positive)
+constexpr const char *kNoController = "no controller connected: plug one in, it is picked up";
+
+struct AxisWords {
+    const char *axis, *negative, *positive;
+};
+constexpr AxisWords kPan{"pan", "left", "right"};
+constexpr AxisWords kTilt{"tilt", "down", "up"};
+
+// One axis as "pan -0.50 step 7 left" (with the stick's position), "pan
+// step 7 left" (without) or "left 7" (the direction and the step alone).
+enum class AxisForm { WithPosition, Step, Bare };
+
+std::string axisText(const AxisWords &words, double deflection, const AxisDrive &drive,
+                     AxisForm form)
 {
     char position[16];
     std::snprintf(position, sizeof position, "%+.2f", deflection);
-    std::string text = std::string(axis) + " " + position + " ";
+    std::string text = std::string(words.axis) + " ";
+    if (form == AxisForm::WithPosition)
+        text += std::string(position) + " ";
     if (!drive.rung)
         return text + "stop";
-    return text + "step " + std::to_string(drive.rung->step) + " " +
-           (drive.direction < 0 ? negative : positive);
+    const char *direction = drive.direction < 0 ? words.negative : words.positive;
+    const std::string step = std::to_string(drive.rung->step);
+    if (form == AxisForm::Bare)
+        return direction + (" " + step);
+    return text + "step " + step + " " + direction;
+}
+
+std::string motionText(const JoystickController &joystick, AxisForm form, const char *gap)
+{
+    const PadAxes &axes = joystick.axes();
+    std::string text = axisText(kPan, axes.leftX, joystick.pan(), form) + gap +
+                       axisText(kTilt, axes.leftY, joystick.tilt(), form);
+    if (joystick.zoom() != 0)
+        text += gap + std::string(joystick.zoom() > 0 ? "zoom in" : "zoom out");
+    if (joystick.focus() != 0)
+        text += gap + std::string(joystick.focus() > 0 ? "focus far" : "focus near");
+    return text;
 }
 
 } // namespace
@@ -22,7 +51,7 @@ std::string axisText(const char *axis, double deflection, const AxisDrive &drive
 std::string joystickHeading(const JoystickController &joystick)
 {
     if (!joystick.connected())
-        return "no controller connected: plug one in, it is picked up";
+        return kNoController;
     return joystick.name();
 }
 
@@ -30,22 +59,18 @@ std::string joystickMotionText(const JoystickController &joystick)
 {
     if (!joystick.connected())
         return {};
-    const PadAxes &axes = joystick.axes();
-    std::string text = axisText("pan", axes.leftX, joystick.pan(), "left", "right") + "   " +
-                       axisText("tilt", axes.leftY, joystick.tilt(), "down", "up");
-    if (joystick.zoom() != 0)
-        text += joystick.zoom() > 0 ? "   zoom in" : "   zoom out";
-    if (joystick.focus() != 0)
-        text += joystick.focus() > 0 ? "   focus far" : "   focus near";
-    return text;
+    return motionText(joystick, AxisForm::WithPosition, "   ");
 }
 
-std::vector<std::string> joystickScreenLines(const JoystickController &joystick)
+std::vector<std::vector<std::string>> joystickScreenLines(const JoystickController &joystick)
 {
-    std::vector<std::string> lines{"joystick: " + joystickHeading(joystick)};
-    if (auto motion = joystickMotionText(joystick); !motion.empty())
-        lines.push_back("  " + motion);
-    return lines;
+    if (!joystick.connected())
+        return {{std::string("joystick: ") + kNoController, "joystick: none connected, plug one in",
+                 "no joystick connected"}};
+    return {
+        {"joystick: " + joystick.name(), joystick.name()},
+        {"  " + joystickMotionText(joystick), motionText(joystick, AxisForm::WithPosition, "  "),
+         motionText(joystick, AxisForm::Step, "  "), motionText(joystick, AxisForm::Bare, "  ")}};
 }
 
 } // namespace ptztools

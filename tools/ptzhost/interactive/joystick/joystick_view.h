@@ -13,7 +13,9 @@ namespace ptztools {
 std::string joystickHeading(const JoystickController &joystick);
 // "pan +0.54 step 7 right   tilt -0.05 stop   zoom in   focus far"
 std::string joystickMotionText(const JoystickController &joystick);
-// The screen's lines: "joystick: " and the heading, then the motion.
-std::vector<std::string> joystickScreenLines(const JoystickController &joystick);
+// The screen's lines, each in its forms for the screen's width, longest
+// first: "joystick: " and the heading, then the motion ("  pan +0.54 step 7
+// right   tilt -0.05 stop", down to "right 7  pan stop").
+std::vector<std::vector<std::string>> joystickScreenLines(const JoystickController &joystick);
 
 } // namespace ptztools

@@ -64,8 +64,10 @@ private:
         if (waiting > 0 && !::ReadConsoleInputW(handle_, records.data(), waiting, &read))
             return false;
         for (DWORD i = 0; i < read && listening(); ++i) {
+            // A window resized (WINDOW_BUFFER_SIZE_EVENT) needs nothing more:
+            // the loop draws after every wake-up, at the window's new size.
             if (records[i].EventType != KEY_EVENT)
-                continue; // a resized window is drawn anew after every wake-up anyway
+                continue;
             const KEY_EVENT_RECORD &k = records[i].Event.KeyEvent;
             if (auto key = consoleKey(k.wVirtualKeyCode, k.uChar.UnicodeChar))
                 deliver(*key, k.bKeyDown != FALSE);

@@ -15,17 +15,6 @@
 namespace ptztools {
 namespace {
 
-constexpr int kHeaderLines = 6;
-
-// Each line fits a console of 80 columns.
-constexpr const char *kHelp[] = {
-    "arrows pan/tilt (hold: move, let go: stop)  space stop all  +/- speed  q quit",
-    "PgUp/PgDn or z/x zoom in/out  f/n focus far/near  (hold: move, let go: stop)",
-    "m menu  s menu S  Enter OK  Esc leave menu  N g preset N  c N Enter camera N",
-};
-constexpr const char *kJoystickHelp =
-    "stick pan/tilt  LT/RT zoom  LB/RB focus  Start menu (D-pad, A OK)  Back camera";
-
 constexpr WORD kNormal = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 constexpr WORD kBold = kNormal | FOREGROUND_INTENSITY;
 constexpr WORD kUnderline = kNormal | COMMON_LVB_UNDERSCORE;
@@ -37,17 +26,19 @@ constexpr WORD kReverse = BACKGROUND_RED | BACKGROUND_GREEN | BACKGROUND_BLUE;
 HANDLE drawing = INVALID_HANDLE_VALUE;
 HANDLE previous = INVALID_HANDLE_VALUE;
 
-std::string entryText(const KeyController &keys)
+WORD attributesOf(RowStyle style)
 {
-    switch (keys.entry()) {
-    case KeyController::Entry::Preset:
-        return "preset " + keys.entryDigits() + "_   (g goes to it, Esc cancels)";
-    case KeyController::Entry::Camera:
-        return "camera " + keys.entryDigits() + "_   (Enter switches, Esc cancels)";
-    case KeyController::Entry::None:
+    switch (style) {
+    case RowStyle::Heading:
+        return kBold;
+    case RowStyle::Underlined:
+        return kUnderline;
+    case RowStyle::Help:
+        return kReverse;
+    case RowStyle::Normal:
         break;
     }
-    return "";
+    return kNormal;
 }
 
 std::wstring widened(const std::string &text)
@@ -59,45 +50,21 @@ std::wstring widened(const std::string &text)
     return out;
 }
 
-// The screen's rows, each cut at the window's width and padded to it; a
-// control character from a telegram's text never reaches the console.
-class Frame {
-public:
-    Frame(int rows, int columns)
-        : rows_(rows), columns_(columns), lines_(static_cast<std::size_t>(rows), {"", kNormal})
-    {
+// Each row written in its place, padded to the width: nothing scrolls, no
+// cursor moves.
+void paint(HANDLE screen, const std::vector<ScreenRow> &rows, int columns)
+{
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        std::wstring wide = widened(rows[row].text);
+        wide.resize(static_cast<std::size_t>(columns), L' ');
+        const COORD at{0, static_cast<SHORT>(row)};
+        DWORD done = 0;
+        ::WriteConsoleOutputCharacterW(screen, wide.data(), static_cast<DWORD>(wide.size()), at,
+                                       &done);
+        ::FillConsoleOutputAttribute(screen, attributesOf(rows[row].style),
+                                     static_cast<DWORD>(columns), at, &done);
     }
-    void line(int row, const std::string &text, WORD attributes = kNormal)
-    {
-        if (row < 0 || row >= rows_)
-            return;
-        std::string shown = text.substr(0, static_cast<std::size_t>(columns_));
-        for (char &c : shown)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                c = '?';
-        lines_[static_cast<std::size_t>(row)] = {shown, attributes};
-    }
-    // Each row written in its place: nothing scrolls, no cursor moves.
-    void show(HANDLE screen) const
-    {
-        for (int row = 0; row < rows_; ++row) {
-            const auto &[text, attributes] = lines_[static_cast<std::size_t>(row)];
-            std::wstring wide = widened(text);
-            wide.resize(static_cast<std::size_t>(columns_), L' ');
-            const COORD at{0, static_cast<SHORT>(row)};
-            DWORD done = 0;
-            ::WriteConsoleOutputCharacterW(screen, wide.data(), static_cast<DWORD>(wide.size()), at,
-                                           &done);
-            ::FillConsoleOutputAttribute(screen, attributes, static_cast<DWORD>(columns_), at,
-                                         &done);
-        }
-    }
-    int rows() const { return rows_; }
-
-private:
-    int rows_, columns_;
-    std::vector<std::pair<std::string, WORD>> lines_;
-};
+}
 
 } // namespace
 
@@ -131,6 +98,8 @@ void Terminal::restore()
     drawing = INVALID_HANDLE_VALUE;
 }
 
+void Terminal::resized() {}
+
 void Terminal::draw(const ScreenView &view)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -138,39 +107,21 @@ void Terminal::draw(const ScreenView &view)
     if (::GetConsoleScreenBufferInfo(drawing, &info)) {
         rows = info.srWindow.Bottom - info.srWindow.Top + 1;
         columns = info.srWindow.Right - info.srWindow.Left + 1;
+        // A window resized (a buffer-size event woke the loop): the buffer
+        // follows it, so that nothing scrolls and the rows fill the window.
+        // The window to the buffer's corner first: a buffer is never made
+        // smaller than where its window stands.
+        if (info.dwSize.X != columns || info.dwSize.Y != rows) {
+            const SMALL_RECT corner{0, 0, static_cast<SHORT>(columns - 1),
+                                    static_cast<SHORT>(rows - 1)};
+            ::SetConsoleWindowInfo(drawing, TRUE, &corner);
+            ::SetConsoleScreenBufferSize(
+                drawing, COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
+        }
     }
-    Frame frame(std::max(rows, 1), std::max(columns, 1));
-    const KeyController &keys = view.keys;
-    frame.line(0,
-               "ptzhost  " + view.model + "  camera " + view.camera + "  " + view.line +
-                   "  refresh every " + std::to_string(view.refresh.count()) + " ms",
-               kBold);
-    frame.line(
-        1, "speed step " + std::to_string(keys.speedStep()) + " of " +
-               std::to_string(keys.slowestStep()) + "-" + std::to_string(keys.fastestStep()) +
-               " (host speed " + std::to_string(keys.speed()) + ")" +
-               (keys.menuMode() ? "   MENU: arrows send NORTH/SOUTH/WEST/EAST, Esc leaves" : ""));
-    frame.line(2, "motion: " + motionText(keys.motion(), keys.speedStep()));
-    frame.line(3, entryText(keys));
-    const int joystickRows = static_cast<int>(view.joystick.size());
-    for (int i = 0; i < joystickRows; ++i)
-        frame.line(4 + i, view.joystick[static_cast<std::size_t>(i)]);
-    const int headerLines = kHeaderLines + joystickRows;
-    frame.line(headerLines - 2, view.status);
-    frame.line(headerLines - 1, "last telegrams:", kUnderline);
-
-    std::vector<const char *> help(std::begin(kHelp), std::end(kHelp));
-    if (joystickRows > 0)
-        help.push_back(kJoystickHelp);
-    const int helpRows = static_cast<int>(help.size());
-    const int logRows = frame.rows() - headerLines - helpRows;
-    const auto &lines = view.log.lines();
-    const int shown = std::max(0, std::min<int>(logRows, static_cast<int>(lines.size())));
-    for (int i = 0; i < shown; ++i)
-        frame.line(headerLines + i, lines[lines.size() - static_cast<std::size_t>(shown - i)]);
-    for (int i = 0; i < helpRows; ++i)
-        frame.line(frame.rows() - helpRows + i, help[static_cast<std::size_t>(i)], kReverse);
-    frame.show(drawing);
+    rows = std::max(rows, 1);
+    columns = std::max(columns, 1);
+    paint(drawing, screenRows(view, rows, columns), columns);
 }
 
 } // namespace ptztools
