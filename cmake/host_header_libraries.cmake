@@ -5,22 +5,24 @@
 #   rapidxml/  rapidxml (librapidxml-dev)       the capabilities XML
 #   CLI/       CLI11 (libcli11-dev)             command-line options
 #   nlohmann/  nlohmann-json (nlohmann-json3-dev) --json output
+#   toml++/    toml++ (libtomlplusplus-dev)     ptzonvif's configuration file
 #
 # A native build finds them where Debian puts them. A MinGW-w64 build must
 # not search /usr/include itself: its C library and system headers are the
-# build machine's, not Windows'. So it reaches these four directories, and
+# build machine's, not Windows'. So it reaches these directories, and
 # nothing else of /usr/include, through links in one directory of the build
 # tree, made at configure time.
 #
 # Defines the targets CLI11::CLI11, nlohmann_json::nlohmann_json (as their
-# packages do), ptz::rapidxml and ptz::boost_headers.
+# packages do), ptz::rapidxml, ptz::boost_headers and ptz::tomlplusplus.
 
 set(pwc_host_include /usr/include)
 set(pwc_header_libraries
   "boost|boost/version.hpp|libboost-dev"
   "rapidxml|rapidxml/rapidxml.hpp|librapidxml-dev"
   "CLI|CLI/CLI.hpp|libcli11-dev"
-  "nlohmann|nlohmann/json.hpp|nlohmann-json3-dev")
+  "nlohmann|nlohmann/json.hpp|nlohmann-json3-dev"
+  "toml++|toml++/toml.h|libtomlplusplus-dev")
 
 if(CMAKE_CROSSCOMPILING)
   set(pwc_header_dir ${PROJECT_BINARY_DIR}/host-headers)
@@ -51,11 +53,12 @@ else()
 endif()
 
 if(CMAKE_CROSSCOMPILING)
-  set(pwc_header_targets ptz::rapidxml ptz::boost_headers CLI11::CLI11 nlohmann_json::nlohmann_json)
+  set(pwc_header_targets ptz::rapidxml ptz::boost_headers ptz::tomlplusplus CLI11::CLI11
+    nlohmann_json::nlohmann_json)
 else()
   find_package(CLI11 REQUIRED)
   find_package(nlohmann_json REQUIRED)
-  set(pwc_header_targets ptz::rapidxml ptz::boost_headers)
+  set(pwc_header_targets ptz::rapidxml ptz::boost_headers ptz::tomlplusplus)
 endif()
 foreach(target IN LISTS pwc_header_targets)
   add_library(${target} INTERFACE IMPORTED)

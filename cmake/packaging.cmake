@@ -33,4 +33,9 @@ set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL Runtime Headers Distribution)
 
+# Debian packages (cpack -G DEB): their names, fields and components.
+if(NOT WIN32)
+  include(${PROJECT_SOURCE_DIR}/packaging/debian.cmake)
+endif()
+
 include(CPack)

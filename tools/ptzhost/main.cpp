@@ -11,6 +11,7 @@
 #include "console.h"
 #include "descriptor_report.h"
 #include "driver_library.h"
+#include "driver_version.h"
 #include "exit_signals.h"
 #include "exit_status.h"
 #include "host_report.h"
@@ -197,7 +198,8 @@ int main(int argc, char **argv)
 {
     ptztools::ignoreBrokenPipes();
     CLI::App app{"ptzhost: drive a pan-tilt-zoom driver library as a video host does, and show "
-                 "every call and every telegram it sends."};
+                 "every call and every telegram it sends.",
+                 "ptzhost"};
     app.footer(kExamples);
     Options options;
     app.add_flag("--json", options.json, "print one JSON object per line");
@@ -247,6 +249,9 @@ int main(int argc, char **argv)
         "ports", "list the serial ports that --port can name, with the adapters' names");
     portsCommand->add_flag("--json", options.json, "print one JSON object per line");
     app.require_subcommand(0, 1);
+    bool showVersion = false;
+    app.add_flag("--version", showVersion,
+                 "print ptzhost's version, and with LIBRARY the driver's models and version");
 
     try {
         std::vector<std::string> args(argv, argv + argc);
@@ -262,6 +267,8 @@ int main(int argc, char **argv)
             return fail("standard output: cannot write the help");
         return status == 0 ? kStatusDone : kStatusFailed;
     }
+    if (showVersion)
+        return ptztools::printVersion("ptzhost", options.library);
     if (portsCommand->parsed()) {
         const auto ports = ptztools::listSerialPorts();
         FileOutput out(stdout, "standard output");

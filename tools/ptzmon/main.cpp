@@ -45,6 +45,7 @@
 #endif
 #include "setup_error.h"
 #include "tcp_listener.h"
+#include "tool_version.h"
 
 namespace {
 
@@ -336,7 +337,8 @@ int main(int argc, char **argv)
 {
     ptztools::ignoreBrokenPipes();
     CLI::App app{"ptzmon: watch a pan-tilt-zoom camera line, decode every telegram and keep each "
-                 "camera's state; or be a virtual camera on a new pseudo-terminal or TCP port."};
+                 "camera's state; or be a virtual camera on a new pseudo-terminal or TCP port.",
+                 "ptzmon"};
     app.footer(kExamples);
     Options o;
     auto *portOption = app.add_option("--port", o.port,
@@ -419,6 +421,8 @@ int main(int argc, char **argv)
         "ports", "list the serial ports that --port can name, with the adapters' names");
     portsCommand->add_flag("--json", o.json, "print one JSON object per line");
     app.require_subcommand(0, 1);
+    app.set_version_flag("--version", std::string("ptzmon ") + ptztools::kToolVersion,
+                         "print ptzmon's version");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

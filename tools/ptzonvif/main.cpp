@@ -12,9 +12,11 @@
 
 #include "asio.h"
 #include "capabilities.h"
+#include "config_file.h"
 #include "discovery.h"
 #include "driver_library.h"
 #include "driver_probe.h"
+#include "driver_version.h"
 #include "exit_policy.h"
 #include "exit_signals.h"
 #include "host_session.h"
@@ -32,11 +34,8 @@
 #include "session_log.h"
 #include "setup_error.h"
 #include "telegram_sinks.h"
+#include "tool_version.h"
 #include "username_token_check.h"
-
-#ifndef PTZONVIF_VERSION
-#    define PTZONVIF_VERSION "0"
-#endif
 
 namespace {
 
@@ -201,7 +200,7 @@ int run(Options options)
     ptzonvif::DeviceDescription description;
     description.manufacturer = "ptzonvif";
     description.model = model;
-    description.firmware = PTZONVIF_VERSION;
+    description.firmware = ptztools::kToolVersion;
     description.hardwareId = driver.path().substr(driver.path().find_last_of('/') + 1);
     description.cameras = options.cameras;
     description.streamUris = uris;
@@ -289,15 +288,27 @@ int main(int argc, char **argv)
     app.add_option("--discovery-port", options.discoveryPort,
                    "UDP port for WS-Discovery (default 3702; 0 for any)")
         ->check(CLI::Range(0, 65535));
+    ptzonvif::addConfigFile(app, "read the options from this TOML file: each key a long option "
+                                 "without its --, the driver library as library; the command "
+                                 "line wins over the file");
     app.footer(
         "Exit status: 2 usage or set-up error or a failed line; 128 + the signal's number "
         "after SIGINT, SIGTERM, SIGHUP or SIGQUIT. Every camera is stopped before the gateway "
         "ends.");
+    bool showVersion = false;
+    app.add_flag("--version", showVersion,
+                 "print ptzonvif's version, and with LIBRARY the driver's models and version");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::RequiredError &e) {
+        // --version needs none of the options the gateway does.
+        if (!showVersion)
+            return app.exit(e) == 0 ? 0 : kSetupFailed;
     } catch (const CLI::ParseError &e) {
         return app.exit(e) == 0 ? 0 : kSetupFailed;
     }
+    if (showVersion)
+        return ptztools::printVersion("ptzonvif", options.library);
     try {
         return run(std::move(options));
     } catch (const ptztools::SetupError &e) {

@@ -83,6 +83,13 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
     const std::vector<CliCase> cases{
         {host + " --help", "", 0, "Examples:"},
         {host + " describe --help", "", 0, "ptzhost describe"},
+        {host + " --version", "", 0, "ptzhost " TOOL_VERSION "\n"},
+        {monitor + " --version", "", 0, "ptzmon " TOOL_VERSION "\n"},
+        // The driver's version is its file's: libNAME.so leads to libNAME.so.MAJOR.MINOR.PATCH.
+        {host + " --version " + driver, "", 0,
+         "driver " + driver + ": Panasonic WV-CS850 old, version " TOOL_VERSION "\n"},
+        {host + " --version " + FAKE_WITHOUT_EXECUTE, "", 2,
+         "the library does not export kivdll_execute"},
         {host, "", 2, "LIBRARY is required"},
         {host + " --refresh-ms 0 " + driver, "", 2, "--refresh-ms"},
         {host + " --refresh-ms abc " + driver, "", 2,
