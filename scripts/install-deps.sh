@@ -27,6 +27,8 @@ packages=(
   libssl-dev nodejs
   # the ONVIF schemas every answer of the gateway is validated against
   python3-xmlschema
+  # the ONVIF client library its interop tests drive (libonvif, with libxml2)
+  libonvif-dev libxml2-dev
 )
 # The tests install the npm onvif client with npm. A Node.js from elsewhere
 # may bring its own npm, which Debian's npm package would conflict with.

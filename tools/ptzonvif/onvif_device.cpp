@@ -290,7 +290,8 @@ HttpReply OnvifDevice::handle(const DeviceRequest &request)
     bool nameKnown = false;
     const Operation *known = findOperation(operation, nameKnown);
     if (known == nullptr || !known->preAuthentication) {
-        const TokenVerdict verdict = credentials_.check(parsed.request->token, request.now);
+        const TokenVerdict verdict =
+            credentials_.check(parsed.request->token, request.now, request.body);
         if (verdict != TokenVerdict::Accepted) {
             log_("refused " + operation.name + " from " + std::string(request.peer) + ": " +
                  verdictText(verdict));

@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 
 #include <cctype>
+#include <cstdint>
 #include <ctime>
 
 #include "onvif_namespaces.h"
@@ -149,6 +150,30 @@ void UsernameTokenCheck::forgetOlderThan(std::chrono::system_clock::time_point l
 
 namespace {
 
+// What tells one request from another: SHA-256 over the nonce, the Created
+// text and the message, each but the last after its length, so that no two
+// different triples give the same input. 32 bytes, whatever the nonce's
+// length.
+std::string requestKey(std::string_view nonce, std::string_view created, std::string_view message)
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    auto add = [&](std::string_view part) { EVP_DigestUpdate(context, part.data(), part.size()); };
+    auto addLength = [&](std::size_t size) {
+        const auto length = static_cast<std::uint64_t>(size);
+        add(std::string_view(reinterpret_cast<const char *>(&length), sizeof length));
+    };
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    addLength(nonce.size());
+    add(nonce);
+    addLength(created.size());
+    add(created);
+    add(message);
+    std::string key(SHA256_DIGEST_LENGTH, '\0');
+    EVP_DigestFinal_ex(context, reinterpret_cast<unsigned char *>(key.data()), nullptr);
+    EVP_MD_CTX_free(context);
+    return key;
+}
+
 bool sameInConstantTime(std::string_view a, std::string_view b)
 {
     // The lengths of a digest and a user name are not secret.
@@ -158,7 +183,8 @@ bool sameInConstantTime(std::string_view a, std::string_view b)
 } // namespace
 
 TokenVerdict UsernameTokenCheck::check(const std::optional<UsernameToken> &token,
-                                       std::chrono::system_clock::time_point now)
+                                       std::chrono::system_clock::time_point now,
+                                       std::string_view message)
 {
     if (!token)
         return TokenVerdict::Missing;
@@ -175,16 +201,17 @@ TokenVerdict UsernameTokenCheck::check(const std::optional<UsernameToken> &token
     const bool digestMatches = sameInConstantTime(token->password, expected);
     if (!userMatches || !digestMatches)
         return TokenVerdict::WrongUser;
-    // A nonce is remembered for twice the window: a Created time accepted
+    // A request is remembered for twice the window: a Created time accepted
     // now stays acceptable until one window after it, and a clock moved back
-    // must not make an old nonce new.
+    // must not make an old request new.
     forgetOlderThan(now - 2 * limits_.window);
-    if (nonces_.contains(*nonce))
+    std::string key = requestKey(*nonce, token->created, message);
+    if (nonces_.contains(key))
         return TokenVerdict::Replayed;
     if (nonces_.size() >= limits_.maxNonces)
         return TokenVerdict::CacheFull;
-    nonces_.emplace(*nonce, now);
-    byTime_.emplace(now, *nonce);
+    nonces_.emplace(key, now);
+    byTime_.emplace(now, std::move(key));
     return TokenVerdict::Accepted;
 }
 

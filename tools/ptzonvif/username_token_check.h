@@ -1,8 +1,21 @@
 // Checks a WS-Security UsernameToken with a PasswordDigest:
 // base64(SHA-1(nonce + created + password)), compared in constant time.
 // A token is refused when its Created time lies further from the gateway's
-// clock than the window allows, and when its nonce was accepted before
-// within that window, so that a recorded request cannot be sent again.
+// clock than the window allows, and when the same request was accepted
+// before within that window, so that a recorded request cannot be sent
+// again.
+//
+// A request is known by its nonce, its Created time (both covered by the
+// digest) and a digest of the whole message. The message is part of it
+// because clients exist that repeat nonce and Created for different
+// requests: libonvif seeds its random numbers with the time, so that every
+// request it sends within one second carries the same nonce and Created, a
+// move and the stop right after it included. The price: the token does not
+// cover the message, so whoever sees a token on the network can put it on
+// another message of their own within the window, which a store of nonces
+// alone would refuse. (Whoever can do that can as well change the message
+// of the original request on its way; WS-UsernameToken never protected the
+// body, only TLS does.) The same message sent again is still refused.
 #pragma once
 
 #include <chrono>
@@ -23,7 +36,7 @@ enum class TokenVerdict {
     Malformed,   // nonce or digest not base64, Created not a UTC time
     OutOfWindow, // Created too far from the clock
     WrongUser,   // unknown user or wrong password: told apart only in the log
-    Replayed,    // nonce seen before
+    Replayed,    // the same nonce, Created and message seen before
     CacheFull,   // too many nonces within the window
 };
 
@@ -49,8 +62,10 @@ public:
     UsernameTokenCheck(std::string user, std::string password);
     UsernameTokenCheck(std::string user, std::string password, Limits limits);
 
+    // `message` is the request as it arrived (the HTTP body); an accepted
+    // token is remembered with it.
     TokenVerdict check(const std::optional<UsernameToken> &token,
-                       std::chrono::system_clock::time_point now);
+                       std::chrono::system_clock::time_point now, std::string_view message = {});
 
 private:
     void forgetOlderThan(std::chrono::system_clock::time_point limit);
@@ -58,7 +73,7 @@ private:
     std::string user_;
     std::string password_;
     Limits limits_;
-    // nonce -> when it was accepted (the gateway's clock)
+    // request key (requestKey()) -> when it was accepted (the gateway's clock)
     std::map<std::string, std::chrono::system_clock::time_point, std::less<>> nonces_;
     std::multimap<std::chrono::system_clock::time_point, std::string> byTime_;
 };

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs the npm "onvif" client, which the gateway's end-to-end tests drive,
-# into DIR/node_modules. Does nothing when that version is there already.
-# Without npm it says so and leaves DIR empty: the tests then skip, except
-# under CI, where they fail.
+# Installs the npm ONVIF clients that the gateway's end-to-end tests drive,
+# "onvif" and "node-onvif", into DIR/node_modules. Does nothing when those
+# versions are there already. Without npm it says so and leaves DIR empty:
+# the tests then skip, except under CI, where they fail.
 set -euo pipefail
 dir=$1
-version=0.8.5
-if [[ -f $dir/node_modules/onvif/package.json ]] &&
-  grep -q "\"version\": \"$version\"" "$dir/node_modules/onvif/package.json"; then
+clients=(onvif@0.8.5 node-onvif@0.1.7)
+
+installed() { # NAME@VERSION
+  local name=${1%@*} version=${1##*@}
+  [[ -f $dir/node_modules/$name/package.json ]] &&
+    grep -q "\"version\": \"$version\"" "$dir/node_modules/$name/package.json"
+}
+missing=()
+for client in "${clients[@]}"; do
+  installed "$client" || missing+=("$client")
+done
+if ((${#missing[@]} == 0)); then
   exit 0
 fi
 if ! command -v npm >/dev/null || ! command -v node >/dev/null; then
@@ -16,4 +25,5 @@ if ! command -v npm >/dev/null || ! command -v node >/dev/null; then
   exit 0
 fi
 mkdir -p "$dir"
-npm install --prefix "$dir" --no-audit --no-fund --no-save --loglevel=error "onvif@$version"
+echo "installing the npm ONVIF clients: ${clients[*]}"
+npm install --prefix "$dir" --no-audit --no-fund --no-save --loglevel=error "${clients[@]}"

@@ -21,105 +21,16 @@
 #include <thread>
 
 #include "asio.h"
+#include "onvif_gateway_fixture.h"
 #include "onvif_test_support.h"
-#include "pseudo_terminal.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
+using namespace ptzonvif::gateway_test;
 
-// The telegrams this driver sends for the moves the tests make.
-std::string frame(const std::string &inner) { return "\x02" + inner + "\x03"; }
-const std::string kRightTop1 = frame("AD01;GCF:202136C:2022F00");     // pan right, step 15
-const std::string kLeftTop1 = frame("AD01;GCF:2021368:2022F00");      // pan left, step 15
-const std::string kRightSlowest1 = frame("AD01;GCF:202136C:2022000"); // pan right, step 0
-const std::string kPanTiltStop1 = frame("AD01;GCF:2021364:2022000");
-const std::string kZoomIn1 = frame("AD01;GC7:2021228");
-const std::string kZoomFocusStop1 = frame("AD01;GC7:2021224");
-const std::string kTiltDownTop2 = frame("AD02;GCF:202136E:20220F0"); // tilt negative, step 15
-const std::string kRightUpTop2 = frame("AD02;GCF:202136B:2022FF0");  // pan and tilt positive
-const std::string kPanTiltStop2 = frame("AD02;GCF:2021364:2022000");
-const std::string kZoomFocusStop2 = frame("AD02;GC7:2021224");
-
-bool underCi()
-{
-    const char *ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
-
-struct Telegram {
-    std::string bytes;
-    Clock::time_point at;
-};
-
-struct Process {
-    pid_t pid = -1;
-    int out = -1;
-
-    static Process start(const std::vector<std::string> &argv, const std::string &errFile)
-    {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0)
-            throw std::runtime_error("pipe");
-        Process p;
-        p.pid = ::fork();
-        if (p.pid == 0) {
-            ::dup2(pipeEnds[1], 1);
-            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(err, 2);
-            ::close(pipeEnds[0]);
-            std::vector<char *> args;
-            for (const std::string &a : argv)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        p.out = pipeEnds[0];
-        return p;
-    }
-
-    // The next line of standard output, waiting up to `limit`.
-    std::optional<std::string> line(std::chrono::milliseconds limit)
-    {
-        std::string text;
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            pollfd fd{out, POLLIN, 0};
-            if (::poll(&fd, 1, 100) <= 0)
-                continue;
-            char c;
-            if (::read(out, &c, 1) != 1)
-                return std::nullopt;
-            if (c == '\n')
-                return text;
-            text += c;
-        }
-        return std::nullopt;
-    }
-
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
-
-class OnvifGateway : public ::testing::Test {
+// The gateway driven by the npm "onvif" client.
+class OnvifGateway : public GatewayOnPty {
 protected:
-    fs::path dir;
-    boost::asio::io_context io;
-    std::unique_ptr<ptztools::PseudoTerminal> line;
-    Process gateway;
-    int httpPort = 0;
-    int discoveryPort = 0;
-    std::string pending; // bytes read from the line, not yet a whole telegram
-
     void SetUp() override
     {
         if (!fs::exists(fs::path(ONVIF_NODE_MODULES) / "onvif" / "package.json")) {
@@ -127,49 +38,7 @@ protected:
                 FAIL() << "the npm onvif client is not installed in " << ONVIF_NODE_MODULES;
             GTEST_SKIP() << "no npm onvif client (needs node and npm)";
         }
-        char pattern[] = "/tmp/ptzonvif-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
-        {
-            std::ofstream(dir / "password") << "correct horse\n";
-        }
-        fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
-        line = std::make_unique<ptztools::PseudoTerminal>(io, ptztools::LineSettings{});
-        line->start({[this](std::string_view bytes) { pending.append(bytes); },
-                     [](const std::optional<std::string> &) {}});
-        gateway = Process::start({PTZONVIF, "--port", line->terminalPath(), "--camera", "1",
-                                  "--camera", "2", "--listen", "127.0.0.1:0", "--user", "operator",
-                                  "--password-file", (dir / "password").string(), "--max-move-ms",
-                                  "5000", "--discovery", "--discovery-port", "0", DRIVER},
-                                 (dir / "gateway.log").string());
-        for (;;) {
-            const auto text = gateway.line(60s);
-            ASSERT_TRUE(text) << "the gateway did not start:\n" << log();
-            std::smatch m;
-            if (std::regex_search(*text, m, std::regex("^discovery on udp port ([0-9]+)$")))
-                discoveryPort = std::stoi(m[1]);
-            if (std::regex_search(*text, m,
-                                  std::regex("^listening on http://127.0.0.1:([0-9]+)/"))) {
-                httpPort = std::stoi(m[1]);
-                break;
-            }
-        }
-    }
-
-    void TearDown() override
-    {
-        if (gateway.pid > 0) {
-            ::kill(gateway.pid, SIGTERM);
-            gateway.wait();
-        }
-        if (!dir.empty())
-            fs::remove_all(dir);
-    }
-
-    std::string log() const
-    {
-        std::ifstream in(dir / "gateway.log");
-        return {std::istreambuf_iterator<char>(in), {}};
+        startGateway();
     }
 
     nlohmann::json client(const std::string &args, const std::string &password = "correct horse")
@@ -177,51 +46,7 @@ protected:
         const std::string command = "NODE_PATH='" + std::string(ONVIF_NODE_MODULES) + "' node '" +
                                     ONVIF_CLIENT + "' " + std::to_string(httpPort) + " operator '" +
                                     password + "' " + args;
-        FILE *pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        ::pclose(pipe);
-        try {
-            return nlohmann::json::parse(out);
-        } catch (const std::exception &) {
-            ADD_FAILURE() << "client " << args << " printed: " << out << "\n" << log();
-            return nlohmann::json{{"ok", false}};
-        }
-    }
-
-    // The next telegram on the line, waiting up to `limit`.
-    std::optional<Telegram> telegram(std::chrono::milliseconds limit = 20s)
-    {
-        const auto end = Clock::now() + limit;
-        for (;;) {
-            const auto etx = pending.find('\x03');
-            if (etx != std::string::npos) {
-                Telegram t{pending.substr(0, etx + 1), Clock::now()};
-                pending.erase(0, etx + 1);
-                return t;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-            if (left <= 0ms)
-                return std::nullopt;
-            if (io.stopped())
-                io.restart();
-            io.run_one_for(std::min(left, std::chrono::milliseconds(200)));
-        }
-    }
-
-    void expectTelegram(const std::string &expected, const char *what)
-    {
-        const auto t = telegram();
-        ASSERT_TRUE(t) << what << ": nothing arrived\n" << log();
-        EXPECT_EQ(t->bytes, expected) << what << "\n" << log();
-    }
-
-    void expectOk(const nlohmann::json &reply, const char *what)
-    {
-        EXPECT_TRUE(reply.value("ok", false)) << what << ": " << reply.dump() << "\n" << log();
+        return runClient(command);
     }
 };
 

@@ -68,9 +68,10 @@ TEST(UsernameTokenCheck, AcceptsTheRightDigestOnceAndRefusesEverythingElse)
     // The same request again: refused, also a second later.
     EXPECT_EQ(check.check(tokenFor("admin", "s3cret", "nonce-1", now), now + 1s),
               TokenVerdict::Replayed);
-    // The same nonce with a new Created is still a replay.
+    // The same nonce with a new Created is a new token: the digest covers
+    // both, so only the password's holder can have made it.
     EXPECT_EQ(check.check(tokenFor("admin", "s3cret", "nonce-1", now + 2s), now + 2s),
-              TokenVerdict::Replayed);
+              TokenVerdict::Accepted);
 
     struct Case {
         const char *what;
@@ -109,9 +110,35 @@ TEST(UsernameTokenCheck, RemembersNoncesForTheWholeWindowWithinItsBound)
     // Full: a third nonce within the window is refused rather than an old one forgotten.
     EXPECT_EQ(check.check(tokenFor("u", "p", "c", now), now), TokenVerdict::CacheFull);
     // Within the window of its Created time, "a" is still known.
-    EXPECT_EQ(check.check(tokenFor("u", "p", "a", now + 9s), now + 9s), TokenVerdict::Replayed);
+    EXPECT_EQ(check.check(tokenFor("u", "p", "a", now), now + 9s), TokenVerdict::Replayed);
     // Two windows later both are forgotten, and their Created times are too old anyway.
     EXPECT_EQ(check.check(tokenFor("u", "p", "a", now + 21s), now + 21s), TokenVerdict::Accepted);
+}
+
+// A request is known by its nonce, its Created and its message: a client
+// that repeats nonce and Created within a second (libonvif) sends different
+// requests under one token, and the same message is still a replay.
+TEST(UsernameTokenCheck, OneTokenOnDifferentMessagesIsNoReplayButTheSameMessageIs)
+{
+    const auto now = Clock::now();
+    UsernameTokenCheck check("admin", "s3cret");
+    const UsernameToken token = tokenFor("admin", "s3cret", "same-second", now);
+    struct Case {
+        const char *message;
+        TokenVerdict verdict;
+    } cases[] = {
+        {"<ContinuousMove/>", TokenVerdict::Accepted},  {"<Stop/>", TokenVerdict::Accepted},
+        {"<ContinuousMove/>", TokenVerdict::Replayed},  {"<Stop/>", TokenVerdict::Replayed},
+        {"<ContinuousMove/> ", TokenVerdict::Accepted}, // a byte more is another message
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(check.check(token, now, c.message), c.verdict) << c.message;
+    // Lengths keep the parts apart: nonce "ab" with Created "c..." is not
+    // nonce "a" with Created "bc...".
+    EXPECT_EQ(check.check(tokenFor("admin", "s3cret", "nonce", now), now, "m"),
+              TokenVerdict::Accepted);
+    EXPECT_EQ(check.check(tokenFor("admin", "s3cret", "nonce", now), now, "m"),
+              TokenVerdict::Replayed);
 }
 
 } // namespace
