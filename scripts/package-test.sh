@@ -91,9 +91,10 @@ driver_version=$(ptzhost --version "$library") || fail "ptzhost --version $libra
   fail "ptzhost --version $library says: $driver_version"
 echo "$driver_version"
 
-# A script through the host onto a capture, and the monitor reading it.
+# A script through the host (on the installed driver, which it finds itself)
+# onto a capture, and the monitor reading it.
 printf 'camera 1\nmove 1201 0 0\nwait 50\nmove 0 0 0\n' |
-  ptzhost --record "$work/session.cap" "$library" >"$work/host.txt" ||
+  ptzhost --record "$work/session.cap" >"$work/host.txt" ||
   fail "ptzhost's session failed: $(cat "$work/host.txt")"
 ptzmon --summary "$work/session.cap" >"$work/summary.txt" || fail "ptzmon could not read the capture"
 grep -q '2 telegrams' "$work/summary.txt" || fail "ptzmon's summary: $(cat "$work/summary.txt")"

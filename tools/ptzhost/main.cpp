@@ -9,6 +9,7 @@
 
 #include "asio.h"
 #include "console.h"
+#include "default_driver.h"
 #include "descriptor_report.h"
 #include "driver_library.h"
 #include "driver_version.h"
@@ -37,6 +38,9 @@ namespace {
 using namespace ptztools;
 
 constexpr int kDefaultRefreshMs = 1500;
+
+constexpr const char *kLibraryHelp = "the driver library (.so; default: the one PTZ_DRIVER names, "
+                                     "else the installed driver)";
 
 constexpr const char *kExamples = R"(Script calls, one a line:
   camera N             select camera N (instance created on first use)
@@ -230,7 +234,7 @@ int main(int argc, char **argv)
         ->capture_default_str()
         ->check(wholeNumber(0, 10000, "milliseconds"));
     ptztools::JoystickCommandLine joystick(app);
-    app.add_option("LIBRARY", options.library, "the driver library (.so)")->type_name("PATH");
+    app.add_option("LIBRARY", options.library, kLibraryHelp)->type_name("PATH");
     auto *scriptOption =
         app.add_option("SCRIPT", options.script, "the session script (default: standard input)")
             ->type_name("FILE");
@@ -238,9 +242,7 @@ int main(int argc, char **argv)
 
     CLI::App *describeCommand = app.add_subcommand(
         "describe", "probe the driver: descriptors, speed steps, commands, events");
-    describeCommand->add_option("LIBRARY", options.library, "the driver library (.so)")
-        ->type_name("PATH")
-        ->required();
+    describeCommand->add_option("LIBRARY", options.library, kLibraryHelp)->type_name("PATH");
     describeCommand->add_option("--event", options.extraEvents, "another event name to try")
         ->type_name("NAME");
     describeCommand->add_flag("--json", options.json, "print one JSON object per line");
@@ -268,7 +270,7 @@ int main(int argc, char **argv)
         return status == 0 ? kStatusDone : kStatusFailed;
     }
     if (showVersion)
-        return ptztools::printVersion("ptzhost", options.library);
+        return ptztools::printVersion("ptzhost", ptztools::namedDriver(options.library));
     if (portsCommand->parsed()) {
         const auto ports = ptztools::listSerialPorts();
         FileOutput out(stdout, "standard output");
@@ -276,8 +278,17 @@ int main(int argc, char **argv)
                                : ptztools::formatPortList(ports));
         return out.failed() ? fail(*out.failure()) : kStatusDone;
     }
-    if (options.library.empty()) {
-        std::cerr << "ptzhost: error: LIBRARY is required\nRun with --help for more information.\n";
+    // One file named, and it is no library: it is the script, for the
+    // driver that PTZ_DRIVER names or the installed one.
+    if (!describeCommand->parsed() && options.script.empty() && !options.library.empty() &&
+        !ptztools::looksLikeLibrary(options.library))
+        std::swap(options.script, options.library);
+    if (options.interactive && !options.script.empty())
+        return fail("--interactive takes no SCRIPT: the keys drive the camera");
+    try {
+        options.library = ptztools::chooseDriver(options.library);
+    } catch (const ptztools::SetupError &e) {
+        std::cerr << "ptzhost: error: " << e.what() << "\nRun with --help for more information.\n";
         return kStatusFailed;
     }
     if (joystick.requested() && (describeCommand->parsed() || !options.script.empty()))

@@ -13,6 +13,7 @@
 #include "asio.h"
 #include "capabilities.h"
 #include "config_file.h"
+#include "default_driver.h"
 #include "discovery.h"
 #include "driver_library.h"
 #include "driver_probe.h"
@@ -110,7 +111,7 @@ int run(Options options)
     ptzonvif::UsernameTokenCheck credentials(options.user,
                                              ptzonvif::readPasswordFile(options.passwordFile));
 
-    ptztools::DriverLibrary driver(options.library);
+    ptztools::DriverLibrary driver(ptztools::chooseDriver(options.library));
     const ptztools::Capabilities caps =
         ptztools::readCapabilities(driver.api().getCapabilities(nullptr));
     if (!caps.wellFormed())
@@ -260,8 +261,9 @@ int main(int argc, char **argv)
     CLI::App app{"ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
                  "(Device, Media and PTZ services, WS-UsernameToken digest authentication)",
                  "ptzonvif"};
-    app.add_option("LIBRARY", options.library, "driver library of the kivdll_ interface")
-        ->required();
+    app.add_option("LIBRARY", options.library,
+                   "driver library of the kivdll_ interface (default: the one PTZ_DRIVER "
+                   "names, else the installed driver)");
     app.add_option("--port", options.port,
                    "the line: a serial device, tcp:HOST:PORT or rfc2217:HOST:PORT")
         ->required()
@@ -308,7 +310,7 @@ int main(int argc, char **argv)
         return app.exit(e) == 0 ? 0 : kSetupFailed;
     }
     if (showVersion)
-        return ptztools::printVersion("ptzonvif", options.library);
+        return ptztools::printVersion("ptzonvif", ptztools::namedDriver(options.library));
     try {
         return run(std::move(options));
     } catch (const ptztools::SetupError &e) {
