@@ -271,7 +271,8 @@ int main(int argc, char **argv)
     app.add_option("--camera", options.cameras,
                    "bus address of a camera on the line (repeatable; "
                    "1 by default)")
-        ->check(CLI::Range(1, 999));
+        ->check(CLI::Range(1, 999))
+        ->allow_extra_args(false); // one value each time: what follows may be LIBRARY
     app.add_option("--listen", options.listen,
                    "HOST:PORT to serve ONVIF on (default 127.0.0.1:8080; beyond loopback only "
                    "when given)")
@@ -282,7 +283,8 @@ int main(int argc, char **argv)
                    "file whose first line is the password; readable by its owner only")
         ->required();
     app.add_option("--stream-uri", options.streamUris,
-                   "N=URI: camera N's video as an RTSP address, returned by GetStreamUri");
+                   "N=URI: camera N's video as an RTSP address, returned by GetStreamUri")
+        ->allow_extra_args(false);
     app.add_option("--max-move-ms", options.maxMoveMs,
                    "longest continuous move without renewal (default 10000)")
         ->check(CLI::Range(1, 600000));

@@ -26,7 +26,7 @@ struct GatewayLike {
     {
         app.add_option("LIBRARY", library)->required();
         app.add_option("--port", port)->required();
-        app.add_option("--camera", cameras)->check(CLI::Range(1, 999));
+        app.add_option("--camera", cameras)->check(CLI::Range(1, 999))->allow_extra_args(false);
         app.add_option("--listen", listen);
         app.add_option("--max-move-ms", maxMoveMs)->check(CLI::Range(1, 600000));
         app.add_flag("--discovery", discovery);
