@@ -16,6 +16,8 @@ packages=(
   clang-format clang-tidy
   # tools: capabilities XML, command-line options, JSON output, event loop (Boost.Asio)
   librapidxml-dev libcli11-dev nlohmann-json3-dev libboost-dev
+  # the calibration file of the position estimate (and ptzonvif's configuration): TOML
+  libtomlplusplus-dev
   # the serial device server the tools' tests run against
   ser2net
   # ptzhost --interactive: the full screen, and the terminal its test types into
