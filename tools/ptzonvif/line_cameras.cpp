@@ -9,12 +9,15 @@ namespace {
 // A video host's preset commands: go to, and set.
 constexpr int32_t kGotoPreset = KIVDLL_COMMAND_PRESET_102;
 constexpr int32_t kSetPreset = KIVDLL_COMMAND_PRESET_103;
+// The focus command; with 0 the driver always sends the lens stop.
+constexpr int32_t kFocus = KIVDLL_COMMAND_FOCUS;
 
 } // namespace
 
 LineCameras::LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
-                         const SessionLog &results, PortFailed portFailed)
-    : io_(io), session_(session), results_(results), portFailed_(std::move(portFailed))
+                         const SessionLog &results, PortFailed portFailed, int32_t slowestPan)
+    : io_(io), session_(session), results_(results), portFailed_(std::move(portFailed)),
+      slowestPan_(slowestPan)
 {
 }
 
@@ -26,7 +29,7 @@ LineCameras::Motion &LineCameras::motionOf(int camera)
     return motion;
 }
 
-void LineCameras::move(int camera, int32_t pan, int32_t tilt, int32_t zoom)
+bool LineCameras::move(int camera, int32_t pan, int32_t tilt, int32_t zoom)
 {
     Motion &motion = motionOf(camera);
     try {
@@ -35,11 +38,12 @@ void LineCameras::move(int camera, int32_t pan, int32_t tilt, int32_t zoom)
     } catch (const ptztools::PortError &e) {
         motion.pan = motion.tilt = motion.zoom = 0;
         portFailed_(e.what());
-        return;
+        return false;
     }
     motion.pan = pan;
     motion.tilt = tilt;
     motion.zoom = zoom;
+    return true;
 }
 
 void LineCameras::continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
@@ -72,9 +76,15 @@ void LineCameras::stop(int camera, bool panTilt, bool zoom)
         ++motion.generation;
         motion.deadline->cancel();
     }
-    // A stop is always sent, also to a camera believed idle: the one asking
-    // may know better.
-    move(camera, pan, tilt, zoomSpeed);
+    // A stop is sent also to an axis believed idle (see the header).
+    const bool panTiltIdle = motion.pan == 0 && motion.tilt == 0;
+    const bool zoomIdle = motion.zoom == 0;
+    if (panTilt && panTiltIdle && !move(camera, slowestPan_, 0, motion.zoom))
+        return;
+    if (!move(camera, pan, tilt, zoomSpeed))
+        return;
+    if (zoom && zoomIdle)
+        execute(camera, kFocus, 0);
 }
 
 int32_t LineCameras::execute(int camera, int32_t command, int32_t value)

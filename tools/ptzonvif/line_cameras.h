@@ -4,6 +4,16 @@
 // session's refresh timer re-sends it at the timer interval.) A line that
 // fails ends the gateway through `portFailed`, which stops every camera
 // first.
+//
+// A stop is a promise: it puts a stop on the line for every axis asked,
+// also for a camera the gateway believes idle. The gateway cannot know what
+// a camera does after a crash or a restart of the gateway, or after another
+// host on the line moved it, and the driver sends no stop for an axis it
+// believes idle (move 0 0 0 after no move sends nothing). So pan and tilt
+// believed idle are first moved at the slowest pan step for one telegram,
+// which the driver then stops; zoom believed idle gets the lens stop,
+// which stops zoom and focus alike (the focus command with 0, which the
+// driver always sends).
 #pragma once
 
 #include <functional>
@@ -22,8 +32,9 @@ class LineCameras final : public CameraControl {
 public:
     using PortFailed = std::function<void(const std::string &)>;
 
+    // `slowestPan`: the host speed of the driver's slowest pan step.
     LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
-                const SessionLog &results, PortFailed portFailed);
+                const SessionLog &results, PortFailed portFailed, int32_t slowestPan);
 
     void continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
                         std::chrono::milliseconds timeout) override;
@@ -39,7 +50,8 @@ private:
         unsigned generation = 0; // tells a stale deadline from the current one
     };
 
-    void move(int camera, int32_t pan, int32_t tilt, int32_t zoom);
+    // False when the line failed (and `portFailed` was told).
+    bool move(int camera, int32_t pan, int32_t tilt, int32_t zoom);
     int32_t execute(int camera, int32_t command, int32_t value);
     Motion &motionOf(int camera);
 
@@ -47,6 +59,7 @@ private:
     ptztools::HostSession &session_;
     const SessionLog &results_;
     PortFailed portFailed_;
+    int32_t slowestPan_;
     std::map<int, Motion> motions_;
 };
 

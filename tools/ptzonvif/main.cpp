@@ -179,11 +179,14 @@ int run(Options options)
         line.transport().stop();
         io.stop();
     };
-    ptzonvif::LineCameras cameras(io, session, sessionLog, [&](const std::string &message) {
-        // Leaving from inside a driver call's failure would re-enter the
-        // session: leave it to the loop.
-        boost::asio::post(io, [&, message] { leave(ptztools::WayOut::lineFailed(message)); });
-    });
+    ptzonvif::LineCameras cameras(
+        io, session, sessionLog,
+        [&](const std::string &message) {
+            // Leaving from inside a driver call's failure would re-enter the
+            // session: leave it to the loop.
+            boost::asio::post(io, [&, message] { leave(ptztools::WayOut::lineFailed(message)); });
+        },
+        velocity.panSpeeds().front());
     refresh = std::make_unique<ptztools::RefreshTimer>(io, session, [&](const std::exception &e) {
         boost::asio::post(io, [&, way = ptztools::WayOut::failure(e)] { leave(way); });
     });
@@ -197,6 +200,10 @@ int run(Options options)
                             }});
     for (const int camera : options.cameras)
         session.selectCamera(camera);
+    // Whatever the cameras were doing before the gateway started (a crash, a
+    // restart, another host), each gets a stop before the first request.
+    for (const int camera : options.cameras)
+        cameras.stop(camera, true, true);
 
     ptzonvif::DeviceDescription description;
     description.manufacturer = "ptzonvif";

@@ -47,6 +47,15 @@ inline const std::string kTiltDownTop2 =
 inline const std::string kRightUpTop2 = frame("AD02;GCF:202136B:2022FF0"); // pan and tilt positive
 inline const std::string kPanTiltStop2 = frame("AD02;GCF:2021364:2022000");
 inline const std::string kZoomFocusStop2 = frame("AD02;GC7:2021224");
+inline const std::string kRightSlowest2 = frame("AD02;GCF:202136C:2022000");
+
+// What a stop puts on the line for a camera believed idle: the slowest pan
+// step for one telegram, its pan/tilt stop, and the lens stop.
+inline std::vector<std::string> promisedStop(int camera)
+{
+    return camera == 1 ? std::vector<std::string>{kRightSlowest1, kPanTiltStop1, kZoomFocusStop1}
+                       : std::vector<std::string>{kRightSlowest2, kPanTiltStop2, kZoomFocusStop2};
+}
 
 inline bool underCi()
 {
@@ -124,7 +133,8 @@ protected:
     Process gateway;
     int httpPort = 0;
     int discoveryPort = 0;
-    std::string pending; // bytes read from the line, not yet a whole telegram
+    std::string pending;                     // bytes read from the line, not yet a whole telegram
+    std::vector<std::string> startTelegrams; // what the gateway sent before it listened
 
     // Starts the gateway with `extra` options and waits until it listens.
     void startGateway(const std::vector<std::string> &extra = {})
@@ -172,6 +182,11 @@ protected:
                 break;
             }
         }
+        // The stops the gateway puts on the line at its start, one promised
+        // stop for each camera.
+        for (int i = 0; i < 6; ++i)
+            if (const auto t = telegram(10s))
+                startTelegrams.push_back(t->bytes);
     }
 
     void TearDown() override

@@ -128,9 +128,35 @@ TEST_F(OnvifGateway, AWrongPasswordAndAReplayedRequestMoveNothing)
     expectOk(client("move profile_1 0.001 0 0"), "marker");
     expectTelegram(kLeftTop1, "the replay's move");
     expectTelegram(kPanTiltStop1, "the replay's stop");
+    expectTelegram(kZoomFocusStop1, "the replay's stop, the zoom believed idle");
     expectTelegram(kRightSlowest1, "the marker move, slowest step");
     EXPECT_NE(log().find("refused ContinuousMove from 127.0.0.1"), std::string::npos);
     EXPECT_EQ(log().find("horse"), std::string::npos); // no password in the log
+}
+
+// A stop is a promise: at the gateway's start and for a camera it believes
+// idle, the stop reaches the line through the driver (the slowest step for
+// one telegram, then its stop, and the lens stop).
+TEST_F(OnvifGateway, TheStartAndAStopToAnIdleCameraPutAStopOnTheLine)
+{
+    std::vector<std::string> expected = promisedStop(1);
+    const std::vector<std::string> second = promisedStop(2);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(startTelegrams, expected) << log();
+    expectOk(client("stop profile_2"), "stop camera 2");
+    for (const std::string &bytes : promisedStop(2))
+        expectTelegram(bytes, "stop to an idle camera");
+    // Moving, the stop is the plain one, and the zoom believed idle gets the
+    // lens stop.
+    expectOk(client("move profile_1 -1 0 0"), "camera 1 left");
+    expectTelegram(kLeftTop1, "camera 1 left");
+    expectOk(client("stop profile_1"), "stop camera 1");
+    std::optional<Telegram> stop;
+    while ((stop = telegram()) && stop->bytes == kLeftTop1) {
+    }
+    ASSERT_TRUE(stop) << log();
+    EXPECT_EQ(stop->bytes, kPanTiltStop1);
+    expectTelegram(kZoomFocusStop1, "the lens stop");
 }
 
 TEST_F(OnvifGateway, TwoCamerasOnOneLineEachThroughItsOwnProfile)
@@ -355,9 +381,14 @@ TEST(OnvifGatewayTcp, DrivesALineOverTcpAndEndsWhenTheServerCloses)
     http::read(client, buffer, response);
     EXPECT_EQ(response.result_int(), 200u) << response.body();
 
-    std::string received(kRightTop1.size(), '\0');
+    // The stop of the gateway's start, then the move.
+    std::string expected;
+    for (const std::string &bytes : promisedStop(1))
+        expected += bytes;
+    expected += kRightTop1;
+    std::string received(expected.size(), '\0');
     boost::asio::read(line, boost::asio::buffer(received));
-    EXPECT_EQ(received, kRightTop1);
+    EXPECT_EQ(received, expected);
     line.close();
     EXPECT_EQ(gateway.wait(), 2);
     std::ifstream in(dir / "err");
