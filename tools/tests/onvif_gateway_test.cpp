@@ -164,7 +164,12 @@ TEST_F(OnvifGateway, TwoCamerasOnOneLineEachThroughItsOwnProfile)
     expectOk(client("move profile_2 0 -1 0"), "camera 2 down");
     expectTelegram(kTiltDownTop2, "camera 2 down");
     expectOk(client("move profile_1 -1 0 0"), "camera 1 left");
-    expectTelegram(kLeftTop1, "camera 1 left");
+    // A refresh of camera 2 may come first on a slow machine.
+    std::optional<Telegram> left;
+    while ((left = telegram()) && left->bytes == kTiltDownTop2) {
+    }
+    ASSERT_TRUE(left) << log();
+    EXPECT_EQ(left->bytes, kLeftTop1) << "camera 1 left";
     expectOk(client("stop profile_2"), "stop camera 2");
     // Refreshes of either camera may come first on a slow machine.
     std::optional<Telegram> stop;
