@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 
     NoCameras cameras;
     // The fuzzer cannot forge a digest for this password.
-    ptzonvif::UsernameTokenCheck credentials("admin", "a password nobody guesses");
+    ptzonvif::UsernameTokenCheck credentials("admin", "a password nobody guesses",
+                                             {std::chrono::seconds(300), 64 * 56});
     ptzonvif::DeviceDescription description;
     description.model = "fuzz";
     description.fallbackHost = "127.0.0.1:8080";

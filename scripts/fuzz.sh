@@ -20,8 +20,10 @@ for target in parameter_text call_sequence telegram_decoder onvif_request; do
   echo "=== fuzz_${target}: ${seconds} s"
   mkdir -p "$scratch/$target" "$scratch/$target-artifacts"
   # Set-up texts get room for many elements; call sequences for long
-  # sessions; ONVIF requests for whole envelopes with credentials.
+  # sessions; ONVIF requests up to the gateway's request limit (64 KiB), so
+  # that an input slow for its size is found.
   max_len=4096
+  if [[ "$target" == onvif_request ]]; then max_len=65536; fi
   # Progress lines (new inputs, reductions) are left out; any finding, the
   # final statistics and the fuzzer's exit status come through.
   build/fuzz/fuzz/fuzz_${target} \

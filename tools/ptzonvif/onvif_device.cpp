@@ -6,7 +6,9 @@
 
 #include "onvif_namespaces.h"
 #include "soap_request.h"
+#include "utf8_text.h"
 #include "xs_duration.h"
+#include "xs_float.h"
 
 namespace ptzonvif {
 namespace {
@@ -195,10 +197,8 @@ std::optional<double> number(const std::string *text)
 {
     if (text == nullptr)
         return std::nullopt;
-    const std::string_view t = trimmed(*text);
-    double value = 0;
-    auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (error != std::errc{} || end != t.data() + t.size() || !std::isfinite(value))
+    const auto value = parseXsFloat(trimmed(*text));
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }
@@ -290,8 +290,11 @@ HttpReply OnvifDevice::handle(const DeviceRequest &request)
     bool nameKnown = false;
     const Operation *known = findOperation(operation, nameKnown);
     if (known == nullptr || !known->preAuthentication) {
+        // A Stop is never refused for the nonce store's sake (see Replay).
+        const bool stop = known != nullptr && known->ns == ns::kPtz && known->name == "Stop";
         const TokenVerdict verdict =
-            credentials_.check(parsed.request->token, request.now, request.body);
+            credentials_.check(parsed.request->token, request.now, request.body,
+                               stop ? Replay::Harmless : Replay::Refused);
         if (verdict != TokenVerdict::Accepted) {
             log_("refused " + operation.name + " from " + std::string(request.peer) + ": " +
                  verdictText(verdict));
@@ -693,7 +696,7 @@ std::string OnvifDevice::ptzOperation(Call &call)
     std::string presetName = "Preset " + std::to_string(preset);
     if (const XmlElement *n = op.child(ns::kPtz, "PresetName");
         n != nullptr && !trimmed(n->text).empty())
-        presetName = std::string(trimmed(n->text)).substr(0, 64);
+        presetName = std::string(utf8Prefix(trimmed(n->text), 64));
     log_("SetPreset camera " + std::to_string(camera) + " preset " + std::to_string(preset));
     if (cameras_.setPreset(camera, preset) != 0)
         fail(invalidArgVal("ter:NoToken", "the driver refused preset " + std::to_string(preset)));

@@ -4,9 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <ctime>
 
 #include "onvif_namespaces.h"
 
@@ -29,14 +29,19 @@ const char *verdictText(TokenVerdict verdict)
         return "wrong user name or password";
     case TokenVerdict::Replayed:
         return "nonce used before";
-    case TokenVerdict::CacheFull:
-        return "too many requests within the time window";
+    case TokenVerdict::Forgotten:
+        return "Created no later than the newest nonce forgotten (the nonce store is full, or "
+               "the clock was set back)";
+    case TokenVerdict::Ambiguous:
+        return "ambiguous credentials (two Security headers, two UsernameTokens or a field "
+               "twice)";
     }
     return "?";
 }
 
 std::optional<std::chrono::system_clock::time_point> parseUtcTime(std::string_view text)
 {
+    using namespace std::chrono;
     // YYYY-MM-DDThh:mm:ss[.fraction](Z|+00:00|-00:00)
     auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
         if (at + count > text.size())
@@ -56,36 +61,45 @@ std::optional<std::chrono::system_clock::time_point> parseUtcTime(std::string_vi
     const auto hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
     if (!year || !month || !day || !hour || !minute || !second)
         return std::nullopt;
-    if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 ||
-        *second > 60)
+    // 24:00:00 is the end of the day, as XML Schema allows; a leap second
+    // is taken as the last second of its minute.
+    const bool endOfDay = *hour == 24 && *minute == 0 && *second == 0;
+    if ((*hour > 23 && !endOfDay) || *minute > 59 || *second > 60)
+        return std::nullopt;
+    const year_month_day date{std::chrono::year(*year),
+                              std::chrono::month(static_cast<unsigned>(*month)),
+                              std::chrono::day(static_cast<unsigned>(*day))};
+    if (*year < 1 || !date.ok())
         return std::nullopt;
     std::size_t at = 19;
-    std::chrono::nanoseconds fraction{0};
+    nanoseconds fraction{0};
     if (at < text.size() && text[at] == '.') {
         ++at;
         long long scale = 100000000;
         const std::size_t start = at;
         while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-            fraction += std::chrono::nanoseconds((text[at] - '0') * scale);
+            fraction += nanoseconds((text[at] - '0') * scale);
             scale /= 10;
             ++at;
         }
-        if (at == start)
+        if (at == start || (endOfDay && fraction != nanoseconds(0)))
             return std::nullopt;
     }
     const std::string_view zone = text.substr(at);
     if (zone != "Z" && zone != "+00:00" && zone != "-00:00")
         return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = *year - 1900;
-    tm.tm_mon = *month - 1;
-    tm.tm_mday = *day;
-    tm.tm_hour = *hour;
-    tm.tm_min = *minute;
-    tm.tm_sec = *second;
-    const std::time_t seconds = ::timegm(&tm);
-    return std::chrono::system_clock::from_time_t(seconds) +
-           std::chrono::duration_cast<std::chrono::system_clock::duration>(fraction);
+    // Seconds since the epoch fit in 64 bits for any four-digit year; the
+    // clock's own ticks do not beyond about 2262 (nanoseconds): such a time
+    // is one the clock cannot hold, and refused.
+    const seconds sinceEpoch = sys_days(date).time_since_epoch() + hours(*hour) + minutes(*minute) +
+                               seconds(std::min(*second, 59));
+    using Ticks = system_clock::duration;
+    constexpr seconds kLatest = duration_cast<seconds>(Ticks::max()) - seconds(1);
+    constexpr seconds kEarliest = duration_cast<seconds>(Ticks::min()) + seconds(1);
+    if (sinceEpoch > kLatest || sinceEpoch < kEarliest)
+        return std::nullopt;
+    return system_clock::time_point(duration_cast<Ticks>(sinceEpoch) +
+                                    duration_cast<Ticks>(fraction));
 }
 
 std::optional<std::string> decodeBase64(std::string_view text)
@@ -136,16 +150,9 @@ UsernameTokenCheck::UsernameTokenCheck(std::string user, std::string password)
 }
 
 UsernameTokenCheck::UsernameTokenCheck(std::string user, std::string password, Limits limits)
-    : user_(std::move(user)), password_(std::move(password)), limits_(limits)
+    : user_(std::move(user)), password_(std::move(password)), limits_(limits),
+      nonces_(limits.nonceStoreBytes)
 {
-}
-
-void UsernameTokenCheck::forgetOlderThan(std::chrono::system_clock::time_point limit)
-{
-    while (!byTime_.empty() && byTime_.begin()->first < limit) {
-        nonces_.erase(byTime_.begin()->second);
-        byTime_.erase(byTime_.begin());
-    }
 }
 
 namespace {
@@ -184,10 +191,12 @@ bool sameInConstantTime(std::string_view a, std::string_view b)
 
 TokenVerdict UsernameTokenCheck::check(const std::optional<UsernameToken> &token,
                                        std::chrono::system_clock::time_point now,
-                                       std::string_view message)
+                                       std::string_view message, Replay replay)
 {
     if (!token)
         return TokenVerdict::Missing;
+    if (token->ambiguous)
+        return TokenVerdict::Ambiguous;
     if (token->passwordType != ns::kPasswordDigest)
         return TokenVerdict::NotDigest;
     const auto nonce = decodeBase64(token->nonce);
@@ -201,18 +210,20 @@ TokenVerdict UsernameTokenCheck::check(const std::optional<UsernameToken> &token
     const bool digestMatches = sameInConstantTime(token->password, expected);
     if (!userMatches || !digestMatches)
         return TokenVerdict::WrongUser;
-    // A request is remembered for twice the window: a Created time accepted
-    // now stays acceptable until one window after it, and a clock moved back
-    // must not make an old request new.
-    forgetOlderThan(now - 2 * limits_.window);
-    std::string key = requestKey(*nonce, token->created, message);
-    if (nonces_.contains(key))
+    // A request is remembered while its Created time is within the
+    // window: once it is out, the window refuses the token anyway. The
+    // store never takes back what it forgot, so a clock set back does not
+    // make an old request new.
+    const std::string key = requestKey(*nonce, token->created, message);
+    switch (nonces_.remember(key, *created, now - limits_.window)) {
+    case NonceStore::Outcome::Fresh:
+        return TokenVerdict::Accepted;
+    case NonceStore::Outcome::Seen:
         return TokenVerdict::Replayed;
-    if (nonces_.size() >= limits_.maxNonces)
-        return TokenVerdict::CacheFull;
-    nonces_.emplace(key, now);
-    byTime_.emplace(now, std::move(key));
-    return TokenVerdict::Accepted;
+    case NonceStore::Outcome::Forgotten:
+        break;
+    }
+    return replay == Replay::Harmless ? TokenVerdict::Accepted : TokenVerdict::Forgotten;
 }
 
 } // namespace ptzonvif

@@ -10,6 +10,7 @@
 #include "onvif_device.h"
 #include "onvif_test_support.h"
 #include "soap_request.h"
+#include "utf8_text.h"
 
 namespace ptzonvif {
 namespace {
@@ -127,6 +128,10 @@ TEST_F(OnvifOperations, ContinuousMoveMapsVelocityAndCapsTheTimeout)
         {"<PanTilt x=\"0.2\" y=\"0\" " + std::string(kSchema) + "/>", "", "move 1 1 0 0 10000"},
         {"<Zoom x=\"-1\" " + std::string(kSchema) + "/>", "<Timeout>PT1H</Timeout>",
          "move 1 0 0 -1 10000"},
+        // Every form of xs:float: a sign, no digit before the point, an exponent.
+        {"<PanTilt x=\"+0.5\" y=\"-.5\" " + std::string(kSchema) + "/><Zoom x=\"+1E-1\" " +
+             kSchema + "/>",
+         "<Timeout>PT.25S</Timeout>", "move 1 10 -10 1 250"},
     };
     for (const Case &c : cases) {
         cameras.calls.clear();
@@ -248,14 +253,39 @@ TEST_F(OnvifOperations, RefusedRequestsGetTheirFaultAndReachNoCamera)
          "<s:Value>ter:InvalidStreamSetup</s:Value>"},
         {"unknown transport", signedRequest(streamUriRequest("RTP-Unicast", "QUIC")), 400,
          "<s:Value>ter:InvalidStreamSetup</s:Value>"},
+        {"not UTF-8", signedRequest("<Fl\xffy " + std::string(kPtz) + "/>"), 400, "ter:WellFormed"},
+        {"a control character", signedRequest("<Fly " + std::string(kPtz) + ">\x1b[2J</Fly>"), 400,
+         "ter:WellFormed"},
+        {"a reference to no character",
+         signedRequest("<Stop " + std::string(kPtz) +
+                       "><ProfileToken>&#xD800;profile_1"
+                       "</ProfileToken></Stop>"),
+         400, "ter:WellFormed"},
+        {"two Security headers",
+         [&] {
+             std::string r = signedRequest(move);
+             const auto header = r.find("<Security");
+             const auto end = r.find("</Security>") + 11;
+             return r.insert(end, r.substr(header, end - header));
+         }(),
+         400, "ter:NotAuthorized"},
+        {"two UsernameTokens",
+         [&] {
+             std::string r = signedRequest(move);
+             const auto token = r.find("<UsernameToken>");
+             const auto end = r.find("</UsernameToken>") + 16;
+             return r.insert(end, r.substr(token, end - token));
+         }(),
+         400, "ter:NotAuthorized"},
     };
     for (const Case &c : cases) {
         const HttpReply reply = send(c.request);
         EXPECT_EQ(reply.status, c.status) << c.what << "\n" << reply.body;
         EXPECT_NE(reply.body.find(c.code), std::string::npos) << c.what << "\n" << reply.body;
         EXPECT_TRUE(cameras.calls.empty()) << c.what;
-        // Every answer is itself a well-formed SOAP envelope.
+        // Every answer is itself a well-formed SOAP envelope, in UTF-8.
         EXPECT_EQ(parseSoapRequest(reply.body).problem, RequestProblem::None) << c.what;
+        EXPECT_FALSE(firstNonXmlByte(reply.body)) << c.what;
     }
 }
 
@@ -377,6 +407,22 @@ TEST_F(OnvifOperations, AnswersCarryTheServiceAddressesProfilesAndPresets)
                   .status,
               200u);
     EXPECT_EQ(cameras.calls, (std::vector<std::string>{"set 1 1", "set 1 2", "goto 7 64"}));
+
+    // A name is kept to 64 bytes, cut between characters: 63 letters and
+    // a two-byte one keep the 63.
+    const std::string longName = std::string(63, 'n') + "\xc3\xa9t\xc3\xa9";
+    EXPECT_EQ(send(signedRequest("<SetPreset " + std::string(kPtz) +
+                                 "><ProfileToken>profile_1</ProfileToken><PresetToken>5"
+                                 "</PresetToken><PresetName>" +
+                                 longName + "</PresetName></SetPreset>"))
+                  .status,
+              200u);
+    const HttpReply named =
+        send(signedRequest("<GetPresets " + std::string(kPtz) +
+                           "><ProfileToken>profile_1</ProfileToken></GetPresets>"));
+    EXPECT_NE(named.body.find("<tt:Name>" + std::string(63, 'n') + "</tt:Name>"),
+              std::string::npos);
+    EXPECT_FALSE(firstNonXmlByte(named.body));
 
     // A preset the driver refuses is a fault, not a success.
     cameras.presetResult = -2;

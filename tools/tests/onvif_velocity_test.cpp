@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "driver_probe.h"
 #include "panasonic_wv_cs850_old.h"
 #include "velocity_map.h"
 #include "xs_duration.h"
+#include "xs_float.h"
 
 namespace ptzonvif {
 namespace {
@@ -81,9 +83,81 @@ TEST(Duration, ReadsTimeoutsAndRefusesWhatIsNoDuration)
         {"P1M", std::nullopt}, // months have no fixed length
         {"PT1S1M", std::nullopt},
         {"PT99999999999999S", std::nullopt},
+        // Each unit once, in order, T only before a time part, a fraction
+        // only on the seconds.
+        {"PT1S1S", std::nullopt},
+        {"PT1H1H", std::nullopt},
+        {"PT1M1H", std::nullopt},
+        {"P1DT", std::nullopt},
+        {"PTT1S", std::nullopt},
+        {"P1D1D", std::nullopt},
+        {"PT1.5M", std::nullopt},
+        {"P1H", std::nullopt},
+        {"PT1S ", std::nullopt},
+        {"PT+1S", std::nullopt},
+        {"PT.5S", milliseconds(500)},
+        {"PT1.S", milliseconds(1000)},
+        {"P1DT1H1M1.25S", milliseconds(86400000)},
+        {"PT1H1M1.25S", milliseconds(3661250)},
+        {"PT0.0005S", milliseconds(1)},
+        {"PT0.0004999S", milliseconds(0)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseDuration(c.text), c.expected) << c.text;
+}
+
+TEST(XsFloat, ReadsTheSchemaGrammarAndNothingElse)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *text;
+        std::optional<double> expected;
+    } cases[] = {
+        {"0.5", 0.5},
+        {"+0.5", 0.5},
+        {"-0.5", -0.5},
+        {".5", 0.5},
+        {"-.5", -0.5},
+        {"1.", 1.0},
+        {"1", 1.0},
+        {"+1", 1.0},
+        {"5E-1", 0.5},
+        {"5e-1", 0.5},
+        {"0.05e+1", 0.5},
+        {"-0", -0.0},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e-400", 0.0},
+        {"INF", inf},
+        {"+INF", inf},
+        {"-INF", -inf},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {".", std::nullopt},
+        {"+.e1", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"++1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"inf", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x1p-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1.5.", std::nullopt},
+        {"1e1.5", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto value = parseXsFloat(c.text);
+        ASSERT_EQ(value.has_value(), c.expected.has_value()) << c.text;
+        if (value) {
+            EXPECT_EQ(*value, *c.expected) << c.text;
+            EXPECT_EQ(std::signbit(*value), std::signbit(*c.expected)) << c.text;
+        }
+    }
+    EXPECT_TRUE(std::isnan(parseXsFloat("NaN").value_or(0)));
 }
 
 } // namespace

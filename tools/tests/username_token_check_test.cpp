@@ -1,6 +1,12 @@
 // The WS-UsernameToken check: the digest, the time window, replays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+
+#include "nonce_store.h"
 #include "onvif_test_support.h"
 #include "username_token_check.h"
 
@@ -49,6 +55,16 @@ TEST(ParseUtcTime, ReadsTheFormsClientsSendAndRefusesTheRest)
         {"2026-01-02 03:04:05Z", std::nullopt},
         {"2026-01-02T03:04:05.Z", std::nullopt},
         {"", std::nullopt},
+        {"2026-01-01T24:00:00Z", -(3h + 4min + 5s)}, // the end of the day before
+        {"2028-02-29T03:04:05Z", 788 * 24h},
+        {"2026-02-29T03:04:05Z", std::nullopt}, // 2026 is no leap year
+        {"2026-04-31T03:04:05Z", std::nullopt},
+        {"2026-01-02T24:00:01Z", std::nullopt},
+        {"2026-01-02T03:60:05Z", std::nullopt},
+        // Beyond what the clock holds (about 2262): refused, never "now" or a wrap.
+        {"2263-01-02T03:04:05Z", std::nullopt},
+        {"9999-12-31T23:59:59Z", std::nullopt},
+        {"0000-01-01T00:00:00Z", std::nullopt},
     };
     for (const Case &c : cases) {
         const auto parsed = parseUtcTime(c.text);
@@ -104,15 +120,111 @@ TEST(UsernameTokenCheck, AcceptsTheRightDigestOnceAndRefusesEverythingElse)
 TEST(UsernameTokenCheck, RemembersNoncesForTheWholeWindowWithinItsBound)
 {
     const auto now = Clock::now();
-    UsernameTokenCheck check("u", "p", {10s, 2});
+    // Room for two nonces.
+    UsernameTokenCheck check("u", "p", {10s, 2 * 56});
+    ASSERT_EQ(check.nonces().capacity(), 2u);
     EXPECT_EQ(check.check(tokenFor("u", "p", "a", now), now), TokenVerdict::Accepted);
-    EXPECT_EQ(check.check(tokenFor("u", "p", "b", now), now), TokenVerdict::Accepted);
-    // Full: a third nonce within the window is refused rather than an old one forgotten.
-    EXPECT_EQ(check.check(tokenFor("u", "p", "c", now), now), TokenVerdict::CacheFull);
-    // Within the window of its Created time, "a" is still known.
-    EXPECT_EQ(check.check(tokenFor("u", "p", "a", now), now + 9s), TokenVerdict::Replayed);
-    // Two windows later both are forgotten, and their Created times are too old anyway.
+    EXPECT_EQ(check.check(tokenFor("u", "p", "b", now + 1s), now + 1s), TokenVerdict::Accepted);
+    // Full: a third fresh nonce is still accepted; "a", the oldest, makes room.
+    EXPECT_EQ(check.check(tokenFor("u", "p", "c", now + 2s), now + 2s), TokenVerdict::Accepted);
+    // "a" is forgotten, yet sent again it is refused: the store's window
+    // now begins after it.
+    EXPECT_EQ(check.check(tokenFor("u", "p", "a", now), now + 3s), TokenVerdict::Forgotten);
+    // "b" and "c" are still known.
+    EXPECT_EQ(check.check(tokenFor("u", "p", "b", now + 1s), now + 9s), TokenVerdict::Replayed);
+    EXPECT_EQ(check.check(tokenFor("u", "p", "c", now + 2s), now + 9s), TokenVerdict::Replayed);
+    // Out of the window, a replay is refused by the window.
+    EXPECT_EQ(check.check(tokenFor("u", "p", "c", now + 2s), now + 13s), TokenVerdict::OutOfWindow);
+    // A fresh nonce at any later time passes.
     EXPECT_EQ(check.check(tokenFor("u", "p", "a", now + 21s), now + 21s), TokenVerdict::Accepted);
+}
+
+TEST(UsernameTokenCheck, NeverRefusesAFreshTokenAndNeverAcceptsOneTwice)
+{
+    // Far more requests within the window than the store holds: every
+    // fresh one passes, and no replay of any of them, old or recent, does.
+    // (Created times here are whole seconds, as many clients send them;
+    // a store filled within one second refuses the rest of that second.)
+    const auto start = Clock::now();
+    UsernameTokenCheck check("u", "p", {300s, 16 * 56});
+    std::vector<UsernameToken> accepted;
+    for (int i = 0; i < 200; ++i) {
+        const auto now = start + i * 1s;
+        accepted.push_back(tokenFor("u", "p", "nonce-" + std::to_string(i), now));
+        ASSERT_EQ(check.check(accepted.back(), now), TokenVerdict::Accepted) << i;
+    }
+    const auto later = start + 250s;
+    for (std::size_t i = 0; i < accepted.size(); ++i) {
+        const TokenVerdict verdict = check.check(accepted[i], later);
+        EXPECT_TRUE(verdict == TokenVerdict::Replayed || verdict == TokenVerdict::Forgotten)
+            << i << ": " << verdictText(verdict);
+    }
+    EXPECT_EQ(check.check(tokenFor("u", "p", "fresh", later), later), TokenVerdict::Accepted);
+    // Compact entries: 56 bytes each, index included.
+    EXPECT_LE(check.nonces().bytes(), check.nonces().capacity() * 56);
+    EXPECT_LE(UsernameTokenCheck("u", "p").nonces().bytes(), 8u * 1024 * 1024);
+}
+
+TEST(UsernameTokenCheck, AStopIsNeverRefusedForTheStoresSakeButStillForItsCredentials)
+{
+    const auto now = Clock::now();
+    UsernameTokenCheck check("u", "p", {10s, 56});
+    // A store of one, filled by a later token: a Stop created before it
+    // is behind the store's window, and passes all the same.
+    EXPECT_EQ(check.check(tokenFor("u", "p", "x", now + 1s), now + 1s), TokenVerdict::Accepted);
+    EXPECT_EQ(check.check(tokenFor("u", "p", "y", now + 2s), now + 2s), TokenVerdict::Accepted);
+    const UsernameToken stop = tokenFor("u", "p", "stop", now);
+    EXPECT_EQ(check.check(stop, now + 2s), TokenVerdict::Forgotten);
+    EXPECT_EQ(check.check(stop, now + 2s, {}, Replay::Harmless), TokenVerdict::Accepted);
+    // A nonce still remembered is a replay, a Stop or not.
+    const UsernameToken again = tokenFor("u", "p", "y", now + 2s);
+    EXPECT_EQ(check.check(again, now + 3s, {}, Replay::Harmless), TokenVerdict::Replayed);
+    EXPECT_EQ(check.check(tokenFor("u", "q", "z", now + 3s), now + 3s, {}, Replay::Harmless),
+              TokenVerdict::WrongUser);
+    EXPECT_EQ(check.check(stop, now + 11s, {}, Replay::Harmless), TokenVerdict::OutOfWindow);
+    UsernameToken twice = stop;
+    twice.ambiguous = true;
+    EXPECT_EQ(check.check(twice, now, {}, Replay::Harmless), TokenVerdict::Ambiguous);
+}
+
+TEST(NonceStore, KnowsExactlyWhatItHoldsThroughEvictionsInAnyOrder)
+{
+    // Created times in random order through a small store: whatever was
+    // accepted is never fresh again, and the store holds its newest
+    // entries, as a plain ordered map of the same size would.
+    NonceStore store(64 * 56);
+    ASSERT_EQ(store.capacity(), 64u);
+    std::mt19937 random(7);
+    const auto epoch = Clock::time_point{} + 24h * 365 * 56;
+    std::multimap<Clock::time_point, std::string> model; // what the store should hold
+    std::vector<std::pair<std::string, Clock::time_point>> accepted;
+    std::vector<int> order(5000);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    for (int i = 0; i < 5000; ++i) {
+        const std::string key = "key-" + std::to_string(i);
+        const auto created = epoch + std::chrono::milliseconds(order[i]);
+        const auto outcome = store.remember(key, created, epoch);
+        if (outcome != NonceStore::Outcome::Fresh)
+            continue;
+        accepted.emplace_back(key, created);
+        model.emplace(created, key);
+        if (model.size() > 64)
+            model.erase(model.begin());
+    }
+    EXPECT_GT(accepted.size(), 100u);
+    std::size_t seen = 0;
+    for (const auto &[key, created] : accepted) {
+        const auto outcome = store.remember(key, created, epoch);
+        ASSERT_NE(outcome, NonceStore::Outcome::Fresh) << key;
+        seen += outcome == NonceStore::Outcome::Seen;
+    }
+    EXPECT_EQ(seen, store.size());
+    for (const auto &[created, key] : model)
+        EXPECT_EQ(store.remember(key, created, epoch), NonceStore::Outcome::Seen) << key;
+    // The window moving on empties it.
+    EXPECT_EQ(store.remember("late", epoch + 200s, epoch + 150s), NonceStore::Outcome::Fresh);
+    EXPECT_EQ(store.size(), 1u);
 }
 
 // A request is known by its nonce, its Created and its message: a client
