@@ -3,6 +3,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <map>
 #include <set>
 
 namespace ptzonvif {
@@ -20,17 +21,26 @@ struct HttpServer::Shared {
     Handler handler;
     Log log;
     std::set<Connection *> open;
+    std::map<boost::asio::ip::address, std::size_t> perPeer; // open connections by address
     bool closed = false;
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(std::shared_ptr<HttpServer::Shared> shared, tcp::socket socket, std::string peer)
-        : shared_(std::move(shared)), stream_(std::move(socket)), peer_(std::move(peer))
+    Connection(std::shared_ptr<HttpServer::Shared> shared, tcp::socket socket,
+               boost::asio::ip::address address, std::string peer)
+        : shared_(std::move(shared)), stream_(std::move(socket)), address_(address),
+          peer_(std::move(peer))
     {
         shared_->open.insert(this);
+        ++shared_->perPeer[address_];
     }
-    ~Connection() { shared_->open.erase(this); }
+    ~Connection()
+    {
+        shared_->open.erase(this);
+        if (--shared_->perPeer[address_] == 0)
+            shared_->perPeer.erase(address_);
+    }
 
     void start() { read(); }
     void close()
@@ -41,12 +51,62 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Waits for the next request's first byte, unless it came with the last.
     void read()
     {
         parser_.emplace();
         parser_->body_limit(shared_->limits.maxBody);
         parser_->header_limit(static_cast<std::uint32_t>(shared_->limits.maxHeader));
-        stream_.expires_after(shared_->limits.idle);
+        if (buffer_.size() > 0)
+            return readHeader();
+        stream_.expires_after(shared_->limits.firstByte);
+        stream_.async_read_some(
+            buffer_.prepare(kFirstRead),
+            [self = shared_from_this()](beast::error_code error, std::size_t length) {
+                if (error)
+                    return self->received(error);
+                self->buffer_.commit(length);
+                self->readHeader();
+            });
+    }
+
+    void readHeader()
+    {
+        started_ = Clock::now();
+        stream_.expires_at(started_ + shared_->limits.header);
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    if (error)
+                                        return self->received(error);
+                                    self->headerRead();
+                                });
+    }
+
+    void headerRead()
+    {
+        const auto &request = parser_->get();
+        if (request.method() != http::verb::post)
+            return answer(plain(http::status::method_not_allowed, "SOAP requests use POST\n"),
+                          request.keep_alive() && parser_->is_done());
+        if (parser_->is_done())
+            return received({});
+        if (!beast::iequals(request[http::field::expect], "100-continue"))
+            return readBody();
+        // The client waits for this before it sends the body.
+        stream_.expires_at(started_ + shared_->limits.request);
+        boost::asio::async_write(stream_, boost::asio::buffer(kContinue),
+                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                     if (error)
+                                         return self->close();
+                                     self->readBody();
+                                 });
+    }
+
+    void readBody()
+    {
+        stream_.expires_at(started_ + shared_->limits.request);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
                              self->received(error);
@@ -76,9 +136,6 @@ private:
             return;
         }
         const auto &request = parser_->get();
-        if (request.method() != http::verb::post)
-            return answer(plain(http::status::method_not_allowed, "SOAP requests use POST\n"),
-                          request.keep_alive());
         HttpReply reply;
         try {
             const auto target = request.target();
@@ -114,7 +171,7 @@ private:
         response.keep_alive(keepAlive && !shared_->closed);
         response.prepare_payload();
         response_ = std::make_shared<http::response<http::string_body>>(std::move(response));
-        stream_.expires_after(shared_->limits.idle);
+        stream_.expires_after(shared_->limits.request);
         http::async_write(stream_, *response_,
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
                               const bool again = !error && self->response_->keep_alive();
@@ -126,9 +183,14 @@ private:
                           });
     }
 
+    static constexpr std::size_t kFirstRead = 4096;
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
     std::shared_ptr<HttpServer::Shared> shared_;
     beast::tcp_stream stream_;
+    boost::asio::ip::address address_;
     std::string peer_;
+    Clock::time_point started_; // the current request's first byte
     beast::flat_buffer buffer_{16 * 1024};
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;
@@ -137,7 +199,7 @@ private:
 HttpServer::HttpServer(boost::asio::io_context &io, const tcp::endpoint &endpoint,
                        HttpLimits limits, Handler handler, Log log)
     : shared_(std::make_shared<Shared>(
-          Shared{io, tcp::acceptor(io), limits, std::move(handler), std::move(log), {}, false}))
+          Shared{io, tcp::acceptor(io), limits, std::move(handler), std::move(log), {}, {}, false}))
 {
     tcp::acceptor &acceptor = shared_->acceptor;
     acceptor.open(endpoint.protocol());
@@ -174,12 +236,21 @@ void HttpServer::acceptNext(const std::shared_ptr<Shared> &shared)
             beast::error_code ignored;
             const auto remote = socket.remote_endpoint(ignored);
             std::string peer = remote.address().to_string() + ":" + std::to_string(remote.port());
+            const auto fromPeer = shared->perPeer.find(remote.address());
             if (shared->open.size() >= shared->limits.maxConnections) {
                 shared->log("refused a connection from " + peer + ": " +
                             std::to_string(shared->limits.maxConnections) + " connections open");
                 socket.close(ignored);
+            } else if (fromPeer != shared->perPeer.end() &&
+                       fromPeer->second >= shared->limits.maxPerPeer) {
+                shared->log("refused a connection from " + peer + ": " +
+                            std::to_string(shared->limits.maxPerPeer) +
+                            " connections open from that address");
+                socket.close(ignored);
             } else {
-                std::make_shared<Connection>(shared, std::move(socket), std::move(peer))->start();
+                std::make_shared<Connection>(shared, std::move(socket), remote.address(),
+                                             std::move(peer))
+                    ->start();
             }
         }
         acceptNext(shared);

@@ -1,7 +1,9 @@
 // The gateway's HTTP/1.1 server on Boost.Beast: POST requests only, bodies
-// up to a limit, a bounded number of connections, each closed after a time
-// without a complete request. One handler answers every request; it runs on
-// the event loop's thread.
+// up to a limit, a bounded number of connections in all and from each peer
+// address, and deadlines for a request's first byte, its header and the
+// whole of it, so that neither idle nor slow clients can take the places of
+// others. `Expect: 100-continue` is answered at once. One handler answers
+// every request; it runs on the event loop's thread.
 #pragma once
 
 #include <chrono>
@@ -19,7 +21,13 @@ struct HttpLimits {
     std::size_t maxBody = 64 * 1024;
     std::size_t maxHeader = 8 * 1024;
     std::size_t maxConnections = 16;
-    std::chrono::seconds idle{15}; // to read one whole request
+    std::size_t maxPerPeer = 4; // connections from one address
+    // From the connection's start, or the end of the answer before, to the
+    // request's first byte.
+    std::chrono::milliseconds firstByte{10000};
+    // From the request's first byte: to the end of its header, and to its end.
+    std::chrono::milliseconds header{5000};
+    std::chrono::milliseconds request{15000};
 };
 
 struct HttpRequestView {

@@ -31,6 +31,7 @@
 #include "port_options.h"
 #include "port_spec.h"
 #include "refresh_timer.h"
+#include "request_log.h"
 #include "session_clock.h"
 #include "session_log.h"
 #include "setup_error.h"
@@ -58,7 +59,10 @@ struct Options {
     int discoveryPort = ptzonvif::kDiscoveryPort;
 };
 
-void say(const std::string &line) { std::cerr << "ptzonvif: " << line << std::endl; }
+void writeLogLine(const std::string &line) { std::cerr << "ptzonvif: " << line << std::endl; }
+
+// The gateway's own lines, escaped as the request log's are.
+void say(const std::string &line) { writeLogLine(ptzonvif::escapeLogText(line)); }
 
 std::map<int, std::string> streamUris(const Options &options)
 {
@@ -109,7 +113,7 @@ int run(Options options)
         ptztools::listenEndpoint(ptztools::parseListenSpec(options.listen));
     const auto uris = streamUris(options);
     ptzonvif::UsernameTokenCheck credentials(options.user,
-                                             ptzonvif::readPasswordFile(options.passwordFile));
+                                             ptzonvif::readPasswordFile(options.passwordFile, say));
 
     ptztools::DriverLibrary driver(ptztools::chooseDriver(options.library));
     const ptztools::Capabilities caps =
@@ -137,7 +141,11 @@ int run(Options options)
         "; driver " + model + ", cameras " + joined(options.cameras) + ", refresh every " +
         std::to_string(refreshMs) + " ms");
     ptztools::MonotonicClock clock;
-    ptzonvif::SessionLog sessionLog(say);
+    // What requests cause, escaped and rate-limited: no peer can forge a
+    // line, reach the terminal or flood the log.
+    ptzonvif::RateLimitedLog requestLog(writeLogLine, {});
+    const auto logRequest = [&](const std::string &line) { requestLog(line); };
+    ptzonvif::SessionLog sessionLog(logRequest);
     ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs),
                                   sessionLog);
     session.addSink(line);
@@ -176,6 +184,7 @@ int run(Options options)
                 (outcome.mayBeMoving.empty() ? std::string()
                                              : "; may still be moving: cameras " +
                                                    ptztools::cameraList(outcome.mayBeMoving)));
+        requestLog.flush();
         line.transport().stop();
         io.stop();
     };
@@ -221,14 +230,14 @@ int run(Options options)
 
     server = std::make_unique<ptzonvif::HttpServer>(
         io, endpoint, ptzonvif::HttpLimits{},
-        [](const ptzonvif::HttpRequestView &) { return ptzonvif::HttpReply{}; }, say);
+        [](const ptzonvif::HttpRequestView &) { return ptzonvif::HttpReply{}; }, logRequest);
     const tcp::endpoint bound = server->localEndpoint();
     const std::string hostPort = (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                                           : bound.address().to_string()) +
                                  ":" + std::to_string(bound.port());
     description.fallbackHost = hostPort;
     description.serial = ptzonvif::nameBasedUuid(model + " " + hostPort + " " + options.port);
-    ptzonvif::OnvifDevice device(description, velocity, cameras, credentials, say);
+    ptzonvif::OnvifDevice device(description, velocity, cameras, credentials, logRequest);
     server->setHandler([&](const ptzonvif::HttpRequestView &request) {
         return device.handle({request.target, request.body, request.host, request.peer,
                               std::chrono::system_clock::now()});
@@ -242,7 +251,8 @@ int run(Options options)
         for (const std::string &address : ptzonvif::deviceAddresses(bound))
             identity.xaddrs.push_back("http://" + address + std::string(ptzonvif::kDevicePath));
         discovery = std::make_unique<ptzonvif::DiscoveryResponder>(
-            io, bound.address(), static_cast<unsigned short>(options.discoveryPort), identity, say);
+            io, bound.address(), static_cast<unsigned short>(options.discoveryPort), identity,
+            logRequest);
         std::cout << "discovery on udp port " << discovery->port() << std::endl;
     }
     // The line the tests and scripts wait for.

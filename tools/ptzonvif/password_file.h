@@ -3,13 +3,18 @@
 // the gateway has no built-in one.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace ptzonvif {
 
 // The first line of the file, without its line end. Throws SetupError when
-// the file is missing, not a regular file, open to its group or others,
-// empty, or longer than any password.
-std::string readPasswordFile(const std::string &path);
+// the file is missing, not a regular file (a FIFO or a device is refused
+// without waiting on it), owned by another user, open to its group or
+// others, empty, or longer than any password. `warn` is told when the
+// folder holding it may be written by its group or others, who could then
+// put another file in its place.
+std::string readPasswordFile(const std::string &path,
+                             const std::function<void(const std::string &)> &warn);
 
 } // namespace ptzonvif
