@@ -1,37 +1,43 @@
 #include "velocity_map.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace ptzonvif {
 namespace {
 
-std::vector<int32_t> speedsOf(const ptztools::AxisSteps &axis)
+std::optional<ptztools::StepLadder> ladderOf(const ptztools::AxisSteps &axis)
 {
-    std::vector<int32_t> speeds;
     for (const ptztools::StepRange &step : axis.steps)
         if (step.first)
-            speeds.push_back(*step.first);
+            return ptztools::StepLadder(axis, std::nullopt);
+    return std::nullopt;
+}
+
+std::vector<int32_t> speedsOf(const std::optional<ptztools::StepLadder> &steps)
+{
+    std::vector<int32_t> speeds;
+    if (steps)
+        for (const ptztools::StepLadder::Rung &rung : steps->rungs())
+            speeds.push_back(rung.speed);
     return speeds;
 }
 
 } // namespace
 
 VelocityMap::VelocityMap(const ptztools::AxisSteps &pan, const ptztools::AxisSteps &tilt)
-    : panSpeeds_(speedsOf(pan)), tiltSpeeds_(speedsOf(tilt))
+    : pan_(ladderOf(pan)), tilt_(ladderOf(tilt)), panSpeeds_(speedsOf(pan_)),
+      tiltSpeeds_(speedsOf(tilt_))
 {
 }
 
-int32_t VelocityMap::map(const std::vector<int32_t> &speeds, double velocity)
+int32_t VelocityMap::map(const std::optional<ptztools::StepLadder> &steps, double velocity)
 {
-    if (!std::isfinite(velocity) || velocity == 0.0 || speeds.empty())
+    if (!steps || !std::isfinite(velocity))
         return 0;
-    const double magnitude = std::min(std::fabs(velocity), 1.0);
-    const auto bands = static_cast<double>(speeds.size());
-    auto band = static_cast<std::size_t>(std::ceil(magnitude * bands));
-    band = std::clamp<std::size_t>(band, 1, speeds.size());
-    const int32_t speed = speeds[band - 1];
-    return velocity < 0 ? -speed : speed;
+    const auto rung = steps->rungFor(velocity);
+    if (!rung)
+        return 0;
+    return velocity < 0 ? -rung->speed : rung->speed;
 }
 
 int32_t VelocityMap::zoom(double velocity)

@@ -7,6 +7,7 @@
 
 #include "driver_probe.h"
 #include "panasonic_wv_cs850_old.h"
+#include "step_ladder.h"
 #include "velocity_map.h"
 #include "xs_duration.h"
 #include "xs_float.h"
@@ -42,6 +43,10 @@ TEST(VelocityMap, MagnitudeOneIsTheTopStepAndEveryStepIsReached)
     EXPECT_GE(map.pan(0.5), *pan.steps[7].first);
     EXPECT_LE(map.pan(0.5), *pan.steps[7].last);
     EXPECT_GE(map.pan(0.51), *pan.steps[8].first);
+    // The same steps as the joystick's for the same magnitudes: one rule.
+    const ptztools::StepLadder stick(pan, std::nullopt);
+    for (double magnitude : {0.001, 1.0 / 16, 0.07, 0.5, 0.51, 0.9375, 0.95, 1.0})
+        EXPECT_EQ(map.pan(magnitude), stick.rungFor(magnitude)->speed) << magnitude;
     // Monotonic over the whole range.
     int32_t previous = 0;
     for (int i = 1; i <= 100; ++i) {

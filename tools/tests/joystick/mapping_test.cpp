@@ -81,6 +81,10 @@ TEST(JoystickMapping, LadderFromTheDriverGivesEachStepAndTheTopAtFullDeflection)
         EXPECT_EQ(panStepSent(rung.speed), rung.step) << "host speed " << rung.speed;
         EXPECT_EQ(ladder.rungFor((static_cast<double>(i) + 0.5) / 16)->step, rung.step);
     }
+    // The rule the gateway's velocities follow too: half the travel beyond
+    // the deadzone is the top of the eighth band, step 7.
+    EXPECT_EQ(ladder.rungFor(0.5)->step, 7);
+    EXPECT_EQ(ladder.rungFor(0.51)->step, 8);
     EXPECT_FALSE(ladder.rungFor(0.0));
     EXPECT_EQ(ladder.rungFor(1e-6)->step, 0);
     EXPECT_EQ(ladder.rungFor(1.0)->step, 15);

@@ -1,13 +1,9 @@
 // From a stick's deflection to a speed step of the loaded driver: the
-// deadzone, the response curve, and the steps the driver reaches on an axis
-// as the probe found them, each with a host speed that gives it.
+// deadzone and the response curve here; the shaped deflection then goes to
+// a step by the rule every front end shares (StepLadder, step_ladder.h).
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <vector>
-
-#include "driver_probe.h"
+#include "step_ladder.h"
 
 namespace ptztools {
 
@@ -31,28 +27,5 @@ struct StickShape {
 // sign: 0 inside the deadzone, +-1 at full deflection (and beyond, where a
 // worn stick overshoots).
 double shapedDeflection(double deflection, const StickShape &shape);
-
-// The speed steps that the driver reaches on one axis, slowest first.
-class StepLadder {
-public:
-    struct Rung {
-        int step = 0;
-        int32_t speed = 0; // a host speed that gives this step (the lowest one)
-        bool operator==(const Rung &) const = default;
-    };
-
-    // The steps the probe found a host speed for, up to maxStep (all of
-    // them without). Throws SetupError when none is left.
-    StepLadder(const AxisSteps &probed, std::optional<int> maxStep);
-
-    // The rung for the size of a shaped deflection: none for 0; the travel
-    // divided evenly among the rungs, so that full deflection gives the top.
-    std::optional<Rung> rungFor(double shaped) const;
-    const Rung &top() const { return rungs_.back(); }
-    const std::vector<Rung> &rungs() const { return rungs_; }
-
-private:
-    std::vector<Rung> rungs_;
-};
 
 } // namespace ptztools
