@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "asio.h"
+#include "command_line.h"
 #include "console.h"
 #include "default_driver.h"
 #include "descriptor_report.h"
@@ -254,6 +255,7 @@ int main(int argc, char **argv)
     bool showVersion = false;
     app.add_flag("--version", showVersion,
                  "print ptzhost's version, and with LIBRARY the driver's models and version");
+    ptztools::useToolHelp(app);
 
     try {
         std::vector<std::string> args(argv, argv + argc);
@@ -263,11 +265,7 @@ int main(int argc, char **argv)
             pointers.push_back(arg.c_str());
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError &e) {
-        int status = app.exit(e);
-        std::cout.flush();
-        if (status == 0 && !std::cout)
-            return fail("standard output: cannot write the help");
-        return status == 0 ? kStatusDone : kStatusFailed;
+        return ptztools::endParse(app, e);
     }
     if (showVersion)
         return ptztools::printVersion("ptzhost", ptztools::namedDriver(options.library));
@@ -278,6 +276,9 @@ int main(int argc, char **argv)
                                : ptztools::formatPortList(ports));
         return out.failed() ? fail(*out.failure()) : kStatusDone;
     }
+    if (!describeCommand->parsed())
+        if (const auto slip = ptztools::mistypedSubcommand(app, options.library))
+            return fail(*slip);
     // One file named, and it is no library: it is the script, for the
     // driver that PTZ_DRIVER names or the installed one.
     if (!describeCommand->parsed() && options.script.empty() && !options.library.empty() &&

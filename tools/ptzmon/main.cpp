@@ -22,6 +22,7 @@
 #include "capture_format.h"
 #include "capture_reader.h"
 #include "capture_writer.h"
+#include "command_line.h"
 #include "exit_signals.h"
 #include "exit_status.h"
 #include "input_stream.h"
@@ -423,15 +424,14 @@ int main(int argc, char **argv)
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("ptzmon ") + ptztools::kToolVersion,
                          "print ptzmon's version");
+    ptztools::useToolHelp(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        int status = app.exit(e);
-        std::cout.flush();
-        if (status == 0 && !std::cout)
-            return fail("standard output: cannot write the help");
-        return status == 0 ? kStatusDone : kStatusFailed;
+        return ptztools::endParse(app, e);
     }
+    if (const auto slip = ptztools::mistypedSubcommand(app, o.file))
+        return fail(*slip);
     o.speedGiven = app.count("--speed") > 0;
     if (portsCommand->parsed()) {
         const auto ports = ptztools::listSerialPorts();

@@ -12,6 +12,7 @@
 
 #include "asio.h"
 #include "capabilities.h"
+#include "command_line.h"
 #include "config_file.h"
 #include "default_driver.h"
 #include "discovery.h"
@@ -319,14 +320,15 @@ int main(int argc, char **argv)
     bool showVersion = false;
     app.add_flag("--version", showVersion,
                  "print ptzonvif's version, and with LIBRARY the driver's models and version");
+    ptztools::useToolHelp(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::RequiredError &e) {
         // --version needs none of the options the gateway does.
         if (!showVersion)
-            return app.exit(e) == 0 ? 0 : kSetupFailed;
+            return ptztools::endParse(app, e);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? 0 : kSetupFailed;
+        return ptztools::endParse(app, e);
     }
     if (showVersion)
         return ptztools::printVersion("ptzonvif", ptztools::namedDriver(options.library));

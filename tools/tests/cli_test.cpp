@@ -112,6 +112,17 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
         {monitor + " --timer-ms -1", "", 2,
          "--timer-ms: wants a whole number of milliseconds from 1 to 3600000, got \"-1\""},
         {host + " --bogus " + driver, "", 2, "--bogus"},
+        // A slip of the keyboard is answered with the name meant, on standard error.
+        {host + " --prot x " + driver, "", 2,
+         "ptzhost: error: unknown option --prot (did you mean --port?)"},
+        {host + " describe --evnt x", "", 2,
+         "ptzhost: error: unknown option --evnt (did you mean --event?)"},
+        {host + " descirbe", "", 2,
+         "ptzhost: error: 'descirbe' is no file; did you mean the subcommand 'describe'?"},
+        {monitor + " --sumary", "", 2,
+         "ptzmon: error: unknown option --sumary (did you mean --summary?)"},
+        {monitor + " prots", "", 2,
+         "ptzmon: error: 'prots' is no file; did you mean the subcommand"},
         {host + " /nonexistent/driver.so", "", 2,
          "ptzhost: error: cannot load driver library /nonexistent/driver.so"},
         {host + " " + FAKE_WITHOUT_EXECUTE, "", 2, "the library does not export kivdll_execute"},
@@ -215,6 +226,39 @@ TEST_F(Cli, BothToolsListThePortsAsJsonLines)
 
 // Output that cannot be written is a failure in every mode of both tools,
 // never a silent success.
+// Help as a user reads it: wrapped to 80 columns when standard output is no
+// terminal, each option with its value's name only (none of the parser's
+// notes), a subcommand with its own options and no footer of its parent's.
+TEST_F(Cli, HelpIsWrappedAndHoldsOnlyWhatTheUserTypes)
+{
+    const struct {
+        std::string command;
+        std::string footerStart; // the footer is laid out by hand
+        std::vector<std::string> absent;
+    } cases[] = {
+        {host + " --help", "Script calls", {}},
+        {host + " describe --help", "Example:", {"--port", "Script calls"}},
+        {host + " ports --help", "", {"--record", "Script calls"}},
+        {monitor + " --help", "Examples:", {}},
+        {monitor + " ports --help", "", {"--summary", "Examples:"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome r = run(c.command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string table =
+            c.footerStart.empty() ? r.out : r.out.substr(0, r.out.find(c.footerStart));
+        ASSERT_NE(table.find("--help"), std::string::npos) << r.out;
+        std::istringstream lines(table);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80U) << line;
+        for (const char *note : {"Needs:", "Excludes:", "MS:MS", ":FLOAT", ":{", "=700"})
+            EXPECT_EQ(table.find(note), std::string::npos) << note << " in\n" << table;
+        for (const auto &word : c.absent)
+            EXPECT_EQ(r.out.find(word), std::string::npos) << word << " in\n" << r.out;
+    }
+}
+
 TEST_F(Cli, AFullOrClosedStandardOutputIsAFailureInEveryMode)
 {
     write("session.ptz", "camera 1\nevent OK\n");
