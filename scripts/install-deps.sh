@@ -31,6 +31,10 @@ packages=(
   python3-xmlschema
   # the ONVIF client library its interop tests drive (libonvif, with libxml2)
   libonvif-dev libxml2-dev
+  # ZoneMinder's ONVIF control module, which its interop tests run without
+  # ZoneMinder's web stack (about a minute to install: it brings its web
+  # and database client packages), and the Perl modules it needs
+  zoneminder libdatetime-perl libwww-perl
 )
 # The tests install the npm onvif client with npm. A Node.js from elsewhere
 # may bring its own npm, which Debian's npm package would conflict with.

@@ -289,6 +289,13 @@ HttpReply OnvifDevice::handle(const DeviceRequest &request)
     const XmlElement &operation = parsed.request->operation;
     bool nameKnown = false;
     const Operation *known = findOperation(operation, nameKnown);
+    // A service the gateway does not offer (Imaging, Events) is not there
+    // for anyone, which GetServices tells before authentication too:
+    // ZoneMinder asks Imaging for its settings without credentials.
+    if (!offeredService(operation.ns)) {
+        const SoapFault fault = actionNotSupported("no service " + operation.ns);
+        return {fault.httpStatus, soapFaultEnvelope(fault)};
+    }
     if (known == nullptr || !known->preAuthentication) {
         // A Stop is never refused for the nonce store's sake (see Replay).
         const bool stop = known != nullptr && known->ns == ns::kPtz && known->name == "Stop";
@@ -304,10 +311,9 @@ HttpReply OnvifDevice::handle(const DeviceRequest &request)
     }
     if (known == nullptr) {
         const SoapFault fault =
-            !offeredService(operation.ns) ? actionNotSupported("no service " + operation.ns)
-            : nameKnown                   ? SoapFault{400, "s:Sender", "ter:Namespace", "",
-                                    operation.name + " in the wrong namespace " + operation.ns}
-                        : actionNotSupported("unknown operation " + operation.name);
+            nameKnown ? SoapFault{400, "s:Sender", "ter:Namespace", "",
+                                  operation.name + " in the wrong namespace " + operation.ns}
+                      : actionNotSupported("unknown operation " + operation.name);
         return {fault.httpStatus, soapFaultEnvelope(fault)};
     }
     Call call{request, operation,

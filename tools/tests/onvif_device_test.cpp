@@ -246,7 +246,7 @@ TEST_F(OnvifOperations, RefusedRequestsGetTheirFaultAndReachNoCamera)
         {"Imaging without credentials",
          testing::envelope("", "<GetServiceCapabilities "
                                "xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>"),
-         400, "ter:NotAuthorized"},
+         500, "ter:ActionNotSupported"},
         {"stream over HTTP", signedRequest(streamUriRequest("RTP-Unicast", "HTTP")), 400,
          "<s:Value>ter:InvalidStreamSetup</s:Value>"},
         {"multicast stream", signedRequest(streamUriRequest("RTP-Multicast", "UDP")), 400,

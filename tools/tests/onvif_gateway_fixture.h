@@ -1,7 +1,8 @@
 // The whole gateway for the tests that drive it with real ONVIF clients:
 // ptzonvif on a pseudo-terminal that the test reads, cameras 1 and 2, user
-// "operator" with the password "correct horse", and the telegrams this
-// driver sends for the moves the tests make, byte for byte.
+// "operator" with the password "correct horse" (unless a test sets
+// another), and the telegrams this driver sends for the moves the tests
+// make, byte for byte.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -135,6 +136,7 @@ protected:
     int discoveryPort = 0;
     std::string pending;                     // bytes read from the line, not yet a whole telegram
     std::vector<std::string> startTelegrams; // what the gateway sent before it listened
+    std::string password = "correct horse";  // the user's, written to the password file
 
     // Starts the gateway with `extra` options and waits until it listens.
     void startGateway(const std::vector<std::string> &extra = {})
@@ -143,7 +145,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;
         {
-            std::ofstream(dir / "password") << "correct horse\n";
+            std::ofstream(dir / "password") << password << "\n";
         }
         fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
         line = std::make_unique<ptztools::PseudoTerminal>(io, ptztools::LineSettings{});
