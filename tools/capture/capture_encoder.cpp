@@ -26,7 +26,14 @@ std::string CaptureEncoder::header(const LineSettings &line, const std::string &
 
 void CaptureEncoder::record(char type, std::int64_t micros, std::string &out)
 {
-    const std::int64_t delta = micros > last_ ? micros - last_ : 0;
+    std::int64_t delta = micros > last_ ? micros - last_ : 0;
+    constexpr auto day = static_cast<std::int64_t>(capture::kMaxStepMicros);
+    for (; delta > day; delta -= day, last_ += day) {
+        // A silence of more than a day: an empty data record for each day.
+        out += capture::kData;
+        number(capture::kMaxStepMicros, out);
+        number(0, out);
+    }
     last_ += delta;
     out += type;
     number(static_cast<std::uint64_t>(delta), out);

@@ -10,12 +10,15 @@
 //   previous record (the first: since listening began) as an unsigned
 //   LEB128 number (7 bits a byte, low bits first, high bit set on all but
 //   the last byte), then:
-//     'D' LEB128 n, n bytes              bytes that arrived at that time (n >= 1)
+//     'D' LEB128 n, n bytes              bytes that arrived at that time; an
+//                                        empty one (n = 0) only carries time
 //     'E' 1 byte                         a byte received with a framing or
 //                                        parity error (0x00 for a break)
 //     'Z'                                listening ended; nothing follows
 //
-// A capture cut off (no 'Z') reads to its last whole record.
+// No time step is longer than a day: a writer marks a longer silence with
+// empty data records, one a day; a longer step is a damaged capture. A
+// capture cut off (no 'Z') reads to its last whole record.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,8 @@ inline constexpr char kMarked = 'E';
 inline constexpr char kEnd = 'Z';
 // Longer header lines are no capture's.
 inline constexpr std::size_t kMaxHeaderLine = 1024;
+// The longest time step between two records: a day, in microseconds.
+inline constexpr std::uint64_t kMaxStepMicros = 24ULL * 3600 * 1000 * 1000;
 
 inline bool looksLikeCapture(std::string_view start)
 {

@@ -1,142 +1,80 @@
 #include "capture_reader.h"
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <sstream>
-
-#include "capture_format.h"
-#include "port_error.h"
 
 namespace ptztools {
 namespace {
 
-std::string readWhole(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CaptureError(path + ": cannot open: " + std::strerror(errno));
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        throw CaptureError(path + ": cannot read: " + std::strerror(errno));
-    return std::move(s).str();
-}
+// A block of the file: large enough that reading costs little, small
+// enough that memory stays flat.
+constexpr std::size_t kBlock = 64 * 1024;
 
 } // namespace
 
-CaptureReader::CaptureReader(const std::string &path) : CaptureReader(readWhole(path), path) {}
+CaptureReader::CaptureReader(const std::string &path) : name_(path), parser_(path)
+{
+    file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!file_)
+        throw CaptureError(path + ": cannot open: " + std::strerror(errno));
+    readHeader();
+}
 
 CaptureReader::CaptureReader(std::string contents, std::string name)
-    : contents_(std::move(contents)), name_(std::move(name))
+    : contents_(std::move(contents)), name_(name), parser_(std::move(name))
 {
     readHeader();
 }
 
 void CaptureReader::readHeader()
 {
-    if (!capture::looksLikeCapture(contents_))
-        throw CaptureError(name_ + ": not a capture (it does not begin with \"ptzcap1\")");
-    at_ = capture::kMark.size();
-    const std::size_t eol = contents_.find('\n', at_);
-    if (eol == std::string::npos || eol - at_ > capture::kMaxHeaderLine)
-        throw CaptureError(name_ + ": the capture's header line is cut off or too long");
-    std::istringstream words(contents_.substr(at_, eol - at_));
-    bool haveLine = false;
-    for (std::string word; words >> word;) {
-        const std::size_t eq = word.find('=');
-        const std::string key = word.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
-        if (key == "line") {
-            try {
-                line_ = parseLineSettings(value);
-            } catch (const PortError &e) {
-                throw CaptureError(name_ + ": the capture's " + e.what());
-            }
-            haveLine = true;
-        } else if (key == "started") {
-            started_ = value;
-        }
-    }
-    if (!haveLine)
-        throw CaptureError(name_ + ": the capture's header gives no line settings");
-    at_ = eol + 1;
+    while (!parser_.readHeader())
+        if (!fill())
+            parser_.checkHeaderWhole();
 }
 
-namespace {
-
-// An unsigned LEB128 number at `at`; false when the data ends inside it.
-bool readNumber(std::string_view data, std::size_t &at, std::uint64_t &n, const std::string &name)
+bool CaptureReader::fill()
 {
-    n = 0;
-    for (unsigned shift = 0; shift < 64; shift += 7) {
-        if (at >= data.size())
+    if (!file_) {
+        if (contents_.empty())
             return false;
-        const auto b = static_cast<unsigned char>(data[at++]);
-        n |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-        if ((b & 0x80) == 0)
-            return true;
+        parser_.append(contents_);
+        contents_ = {};
+        return true;
     }
-    throw CaptureError(name + ": a time or length in the capture is too long (byte " +
-                       std::to_string(at) + ")");
-}
-
-} // namespace
-
-bool readCaptureRecord(std::string_view data, std::size_t &at, std::int64_t &time, CaptureRecord &r,
-                       const std::string &name)
-{
-    std::size_t p = at;
-    if (p >= data.size())
-        return false;
-    const char type = data[p++];
-    if (type != capture::kData && type != capture::kMarked && type != capture::kEnd) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(type));
-        throw CaptureError(name + ": unknown record type " + hex + " at byte " +
-                           std::to_string(at) + " (a damaged capture, or a newer one)");
-    }
-    std::uint64_t delta = 0;
-    if (!readNumber(data, p, delta, name))
-        return false;
-    const std::int64_t when = time + static_cast<std::int64_t>(delta);
-    switch (type) {
-    case capture::kData: {
-        std::uint64_t n = 0;
-        if (!readNumber(data, p, n, name) || n > data.size() - p)
-            return false;
-        r = {CaptureRecord::Kind::Data, when, data.substr(p, static_cast<std::size_t>(n))};
-        p += static_cast<std::size_t>(n);
-        break;
-    }
-    case capture::kMarked:
-        if (p >= data.size())
-            return false;
-        r = {CaptureRecord::Kind::Marked, when, data.substr(p, 1)};
-        ++p;
-        break;
-    default:
-        r = {CaptureRecord::Kind::End, when, {}};
-        break;
-    }
-    at = p;
-    time = when;
-    return true;
+    std::array<char, kBlock> block;
+    const std::size_t n = std::fread(block.data(), 1, block.size(), file_.get());
+    if (n == 0 && std::ferror(file_.get()))
+        throw CaptureError(name_ + ": cannot read: " + std::strerror(errno));
+    parser_.append(std::string_view(block.data(), n));
+    return n > 0;
 }
 
 bool CaptureReader::next(CaptureRecord &r)
 {
-    if (ended_)
-        return false;
-    if (!readCaptureRecord(contents_, at_, time_, r, name_)) {
-        // Cut off: it ends at its last whole record.
-        cutOff_ = true;
-        r = {CaptureRecord::Kind::End, time_, {}};
+    while (!ended_) {
+        switch (parser_.next(r)) {
+        case CaptureParser::Step::Record:
+            if (r.kind == CaptureRecord::Kind::Data && r.bytes.empty())
+                continue; // it only carries time
+            ended_ = r.kind == CaptureRecord::Kind::End;
+            return true;
+        case CaptureParser::Step::End:
+            ended_ = true;
+            break;
+        case CaptureParser::Step::More:
+            if (!fill()) {
+                // Cut off: it ends at its last whole record.
+                cutOff_ = true;
+                ended_ = true;
+                r = {CaptureRecord::Kind::End, parser_.micros(), {}};
+                return true;
+            }
+            break;
+        }
     }
-    ended_ = r.kind == CaptureRecord::Kind::End;
-    return true;
+    return false;
 }
 
 void CaptureStream::feed(std::string_view bytes,
@@ -144,28 +82,15 @@ void CaptureStream::feed(std::string_view bytes,
 {
     if (ended_)
         return;
-    buffer_ += bytes;
-    if (!headerRead_) {
-        if (buffer_.size() < capture::kMark.size())
-            return;
-        const std::size_t eol = buffer_.find('\n', capture::kMark.size());
-        if (eol == std::string::npos) {
-            if (buffer_.size() > capture::kMark.size() + capture::kMaxHeaderLine)
-                throw CaptureError(name_ + ": the capture's header line is cut off or too long");
-            return;
-        }
-        CaptureReader header(buffer_.substr(0, eol + 1), name_);
-        line_ = header.line();
-        headerRead_ = true;
-        at_ = eol + 1;
-    }
+    parser_.append(bytes);
     CaptureRecord r;
-    while (!ended_ && readCaptureRecord(buffer_, at_, time_, r, name_)) {
+    while (parser_.next(r) == CaptureParser::Step::Record) {
         ended_ = r.kind == CaptureRecord::Kind::End;
-        handle(r);
+        if (r.kind != CaptureRecord::Kind::Data || !r.bytes.empty())
+            handle(r);
+        if (ended_)
+            return;
     }
-    buffer_.erase(0, at_);
-    at_ = 0;
 }
 
 } // namespace ptztools

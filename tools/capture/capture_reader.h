@@ -1,48 +1,51 @@
-// Reads a capture file (capture_format.h) back, record by record.
+// Reads a capture file (capture_format.h) back, record by record, a block
+// at a time: the same memory for a capture of any size.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "capture_parser.h"
 #include "capture_writer.h"
 #include "line_settings.h"
 
 namespace ptztools {
 
-struct CaptureRecord {
-    enum class Kind { Data, Marked, End } kind = Kind::End;
-    std::int64_t micros = 0; // since listening began
-    std::string_view bytes;  // Data: the bytes; Marked: the one byte
-};
-
 class CaptureReader {
 public:
-    // Reads the whole file. Throws CaptureError for a file that cannot be read
-    // or is no capture.
+    // Opens the file and reads its header. Throws CaptureError for a file
+    // that cannot be read or is no capture.
     explicit CaptureReader(const std::string &path);
     // From bytes in memory; `name` is for messages.
     CaptureReader(std::string contents, std::string name);
 
-    const LineSettings &line() const { return line_; }
-    const std::string &started() const { return started_; }
+    const LineSettings &line() const { return parser_.line(); }
+    const std::string &started() const { return parser_.started(); }
 
-    // The next record, or false at the end. A capture cut off ends at its
-    // last whole record, with an End at that record's time; `cutOff()` then
-    // tells. An unknown record type throws CaptureError.
+    // The next record, or false at the end; a record's bytes stay until the
+    // next call. A long data record may come in pieces, each with its time.
+    // A capture cut off ends at its last whole record, with an End at that
+    // record's time; `cutOff()` then tells. A damaged record throws
+    // CaptureError (capture_parser.h).
     bool next(CaptureRecord &record);
     bool cutOff() const { return cutOff_; }
 
 private:
+    // Hands the parser the next block; false at the end of the file.
+    bool fill();
     void readHeader();
 
-    std::string contents_;
+    struct Closer {
+        void operator()(std::FILE *f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::string contents_; // from memory: handed on at the first fill
     std::string name_;
-    std::size_t at_ = 0;
-    LineSettings line_;
-    std::string started_;
-    std::int64_t time_ = 0;
+    CaptureParser parser_;
     bool ended_ = false;
     bool cutOff_ = false;
 };
@@ -51,27 +54,18 @@ private:
 // on as soon as it is in.
 class CaptureStream {
 public:
-    explicit CaptureStream(std::string name) : name_(std::move(name)) {}
+    explicit CaptureStream(std::string name) : parser_(std::move(name)) {}
     // Throws CaptureError for what is no capture, or a damaged record.
     void feed(std::string_view bytes, const std::function<void(const CaptureRecord &)> &handle);
-    bool headerRead() const { return headerRead_; }
-    const LineSettings &line() const { return line_; }
+    bool headerRead() const { return parser_.headerRead(); }
+    const LineSettings &line() const { return parser_.line(); }
     bool ended() const { return ended_; }
     // The time of the last record handed on.
-    std::int64_t micros() const { return time_; }
+    std::int64_t micros() const { return parser_.micros(); }
 
 private:
-    std::string name_;
-    std::string buffer_;
-    std::size_t at_ = 0;
-    bool headerRead_ = false, ended_ = false;
-    std::int64_t time_ = 0;
-    LineSettings line_;
+    CaptureParser parser_;
+    bool ended_ = false;
 };
-
-// The record at `at` of `data`; false, with `at` and `time` unchanged, when
-// the data ends inside it. Throws CaptureError for an unknown record type.
-bool readCaptureRecord(std::string_view data, std::size_t &at, std::int64_t &time,
-                       CaptureRecord &record, const std::string &name);
 
 } // namespace ptztools

@@ -141,6 +141,65 @@ TEST_F(CaptureFile, ACaptureCutOffEndsAtItsLastWholeRecord)
     }
 }
 
+// A silence of days is kept, a day a step; a record longer than a piece
+// comes in pieces with its time, read from a file or through a pipe.
+TEST_F(CaptureFile, LongSilencesAndLongRecordsReadBackAsWritten)
+{
+    constexpr std::int64_t day = 86400LL * 1000 * 1000;
+    std::string big(200 * 1024, 'b');
+    for (std::size_t i = 0; i < big.size(); i += 997)
+        big[i] = static_cast<char>('a' + i % 26);
+    {
+        CaptureWriter w(path("c"), {9600, 8, 'N', 1}, "x");
+        w.data("one", 5);
+        w.data(big, 3 * day + day / 2);
+        w.end(3 * day + day / 2 + 1);
+    }
+    const auto gather = [](std::vector<CaptureRecord> records) {
+        std::string out, bytes;
+        std::int64_t at = -1;
+        for (const CaptureRecord &r : records) {
+            if (r.micros != at && !bytes.empty()) {
+                out += "D@" + std::to_string(at) + ":" + std::to_string(bytes.size()) + " ";
+                bytes.clear();
+            }
+            at = r.micros;
+            if (r.kind == CaptureRecord::Kind::End)
+                out += "Z@" + std::to_string(r.micros);
+            bytes += r.bytes;
+        }
+        return out;
+    };
+    const std::string expected =
+        "D@5:3 D@302400000000:" + std::to_string(big.size()) + " Z@302400000001";
+    std::vector<CaptureRecord> records;
+    std::string joined;
+    CaptureReader reader(path("c"));
+    std::vector<std::string> kept; // a record's bytes last until the next read
+    for (CaptureRecord r; reader.next(r);) {
+        kept.emplace_back(r.bytes);
+        records.push_back(r);
+        records.back().bytes = kept.back();
+        EXPECT_LE(r.bytes.size(), 64u * 1024) << "in pieces";
+    }
+    EXPECT_EQ(gather(records), expected);
+    for (const auto &k : kept)
+        joined += k;
+    EXPECT_EQ(joined, "one" + big);
+
+    const std::string whole = contents("c");
+    CaptureStream stream("pipe");
+    records.clear();
+    kept.clear();
+    for (std::size_t at = 0; at < whole.size(); at += 1000)
+        stream.feed(whole.substr(at, 1000), [&](const CaptureRecord &r) {
+            kept.emplace_back(r.bytes);
+            records.push_back(r);
+            records.back().bytes = kept.back();
+        });
+    EXPECT_EQ(gather(records), expected);
+}
+
 TEST_F(CaptureFile, WhatIsNoCaptureGivesOneClearError)
 {
     struct Case {
@@ -154,6 +213,13 @@ TEST_F(CaptureFile, WhatIsNoCaptureGivesOneClearError)
         {"ptzcap1\nline=9601,8N1\n", "bad: the capture's unsupported line settings"},
         {"ptzcap1\nline=9600,8N1", "bad: the capture's header line is cut off or too long"},
         {"ptzcap1\nline=9600,8N1\nQ\x01", "bad: unknown record type 0x51 at byte 22"},
+        // A day and a microsecond; a step of 2^62 us; one beyond 64 bits.
+        {"ptzcap1\nline=9600,8N1\nD\x01\x01xD\x81\xc0\x9a\x84\xc9\x02\x01x",
+         "bad: a time step of 1.0 days, more than a day, at byte 26"},
+        {"ptzcap1\nline=9600,8N1\nE" + std::string(8, '\x80') + "\x40x",
+         "bad: a time step of 53375995.6 days, more than a day, at byte 22"},
+        {"ptzcap1\nline=9600,8N1\nZ" + std::string(10, '\xff') + "\x01",
+         "bad: a time step too long for 64 bits at byte 22"},
     };
     for (const auto &c : cases) {
         try {
@@ -161,6 +227,20 @@ TEST_F(CaptureFile, WhatIsNoCaptureGivesOneClearError)
             CaptureRecord r;
             while (reader.next(r)) {
             }
+            ADD_FAILURE() << c.bytes;
+        } catch (const CaptureError &e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
+        }
+    }
+    // Through a pipe, a byte at a time, the same message for a damaged
+    // record (a header cut off may yet go on there).
+    for (const auto &c : cases) {
+        if (c.message.find(" at byte ") == std::string::npos)
+            continue;
+        try {
+            CaptureStream stream("bad");
+            for (char b : c.bytes)
+                stream.feed(std::string_view(&b, 1), [](const CaptureRecord &) {});
             ADD_FAILURE() << c.bytes;
         } catch (const CaptureError &e) {
             EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
