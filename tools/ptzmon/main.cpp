@@ -3,6 +3,7 @@
 // pseudo-terminal or TCP port that a host opens as its line), decodes every
 // telegram and keeps the state each camera address would be in.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -122,6 +123,23 @@ struct Options {
 };
 
 constexpr int kStatusNoCleanSetting = 1;
+
+// --speed: a factor above 0 up to a million, or 0 for at once; not a NaN,
+// an infinity or a negative number, which would give no time to wait.
+CLI::Validator speedFactor()
+{
+    return CLI::Validator(
+        [](std::string &text) -> std::string {
+            double value = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (!text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+                value >= 0.0 && value <= 1e6) // false for a NaN
+                return {};
+            return "wants a speed factor above 0 up to 1000000, or 0 for at once, got \"" + text +
+                   "\"";
+        },
+        "X");
+}
 
 // Whether `path` (or standard input) is a file of bytes at rest, which
 // carry no arrival times, rather than a pipe or a device that is live.
@@ -394,7 +412,7 @@ int main(int argc, char **argv)
     app.add_option("--speed", o.speed, "with --replay: X times as fast as recorded; 0: at once")
         ->type_name("X")
         ->capture_default_str()
-        ->check(CLI::Range(0.0, 1e6).description("a speed factor, 0 to 1000000"));
+        ->check(speedFactor());
     auto *scanFlag = app.add_flag("--baud-scan", o.baudScan,
                                   "with --port: listen at 2400 to 38400 baud with 8N1, 8E1 and 8O1 "
                                   "and tell which setting gives clean telegrams");

@@ -1,5 +1,7 @@
 #include "replay_run.h"
 
+#include <algorithm>
+
 namespace ptztools {
 namespace {
 
@@ -8,6 +10,20 @@ constexpr Micros kTick = 100 * kMicrosPerMs;
 // Records played between two turns of the loop when they are all due, so
 // that a signal is seen during a long replay.
 constexpr int kBatch = 4096;
+// The furthest a record is put off, a century: a slow replay of a long
+// capture waits that long at most, and the sum cannot overflow the clock.
+constexpr double kFurthestNanos = 100.0 * 365 * 24 * 3600 * 1e9;
+
+// When a record `micros` into the capture is due, played `speed` times as
+// fast from `start`: in floating point, clamped before it becomes a clock
+// value, so that no capture time and no speed overflows it.
+std::chrono::steady_clock::time_point dueAt(std::chrono::steady_clock::time_point start,
+                                            Micros micros, double speed)
+{
+    const double nanos = std::min(static_cast<double>(micros) * 1000.0 / speed, kFurthestNanos);
+    return start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double, std::nano>(nanos));
+}
 
 } // namespace
 
@@ -38,10 +54,7 @@ void ReplayRun::step()
             waiting_ = r;
         }
         if (speed_ > 0) {
-            const auto due =
-                wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                 std::chrono::duration<double, std::micro>(
-                                     static_cast<double>(waiting_->micros) / speed_));
+            const auto due = dueAt(wallStart_, waiting_->micros, speed_);
             if (due > std::chrono::steady_clock::now()) {
                 stage_.flushOutput();
                 timer_.expires_at(due);

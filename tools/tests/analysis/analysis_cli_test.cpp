@@ -332,6 +332,37 @@ TEST_F(AnalysisCli, APipeGivenAsAPathIsReadAsStandardInputIs)
     }
 }
 
+// The replay's times are checked: a step of more than a day is a damaged
+// capture, said with its place, and a speed that gives no time to wait is
+// refused. Neither spins: each ends at once.
+TEST_F(AnalysisCli, TheReplayRefusesADamagedTimeAndASpeedThatIsNoNumber)
+{
+    const std::string pan = panTilt("05", 'C', '6', '0');
+    std::ofstream(path("huge.cap"), std::ios::binary)
+        << captureOf({{0, pan}, {std::int64_t{1} << 62, pan}});
+    std::ofstream(path("good.cap"), std::ios::binary) << captureOf({{0, pan}});
+    struct Case {
+        std::string arguments, message;
+    };
+    for (const Case &c :
+         {Case{"--replay " + path("huge.cap"),
+               "huge.cap: a time step of 53375995.6 days, more than a day, at byte 80"},
+          Case{"--replay " + path("huge.cap") + " --speed 0",
+               "huge.cap: a time step of 53375995.6 days, more than a day, at byte 80"},
+          Case{"--replay " + path("good.cap") + " --speed nan",
+               "--speed: wants a speed factor above 0 up to 1000000, or 0 for at once, got "
+               "\"nan\""},
+          Case{"--replay " + path("good.cap") + " --speed -2", "got \"-2\""}}) {
+        SCOPED_TRACE(c.arguments);
+        const int status = std::system(
+            ("timeout 30 " + monitor + " " + c.arguments + " >" + path("out") + " 2>" + path("err"))
+                .c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2) << read("err");
+        EXPECT_NE(read("err").find(c.message), std::string::npos) << read("err");
+    }
+}
+
 // The scan on a real terminal: a pseudo-terminal takes any baud rate but no
 // parity, so the settings with parity are refused and those without all
 // hear the telegrams written into it.
