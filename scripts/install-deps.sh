@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # ptzmon's speed against gzip -1 (scripts/bench_ptzmon.sh)
-  hyperfine jq
+  # ptzmon's speed against gzip -1 (scripts/bench_ptzmon.sh), and its peak
+  # memory by GNU time (scripts/bench_ptzmon_memory.sh)
+  hyperfine jq time
   # fuzzing (clang's libFuzzer), memcheck and instruction counts
   clang libclang-rt-14-dev valgrind
   # house style (scripts/check-style.sh)

@@ -1,6 +1,7 @@
 #include "camera_table.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ptztools {
 namespace {
@@ -18,6 +19,12 @@ int numberOf(std::string_view field)
 }
 
 } // namespace
+
+void RenewalTally::add(Micros interval)
+{
+    ++tenths[std::llround(static_cast<double>(interval) / 100.0)];
+    ++count;
+}
 
 CameraRow &CameraTable::row(std::string_view field)
 {
@@ -42,7 +49,7 @@ void CameraTable::drive(CameraRow &r, Drive &d, bool moving, const FrameFacts &f
             found.push_back({r.field, age});
         }
         if (moving && frame.bytes == d.frame)
-            r.renewals.push_back(age);
+            r.renewals.add(age);
     }
     d.running = moving;
     d.overdue = false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,13 +26,24 @@ struct Drive {
     std::string frame;    // the telegram that set it going
 };
 
+// The intervals at which a motion was renewed, as a count for each tenth
+// of a millisecond (the summary's precision): the memory grows with the
+// intervals' spread, never with the length of the capture.
+struct RenewalTally {
+    std::map<Micros, std::uint64_t> tenths; // interval in 0.1 ms -> count
+    std::uint64_t count = 0;
+
+    void add(Micros interval);
+    bool empty() const { return count == 0; }
+};
+
 struct CameraRow {
     std::string field; // the address field as sent, "05"
     int address = 0;   // as a number
     std::array<std::uint64_t, kKinds> kinds{};
     std::uint64_t telegrams = 0;
     std::string lastMotion; // the last pan/tilt or zoom telegram
-    std::vector<Micros> renewals;
+    RenewalTally renewals;
     std::uint64_t runaways = 0;
     Micros lastSeen = 0;
     Drive panTilt, zoom;

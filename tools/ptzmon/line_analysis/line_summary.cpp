@@ -11,15 +11,23 @@ namespace {
 
 double milliseconds(Micros us) { return std::round(static_cast<double>(us) / 100.0) / 10.0; }
 
-std::optional<RenewalFigures> renewalFigures(std::vector<Micros> v)
+std::optional<RenewalFigures> renewalFigures(const RenewalTally &t)
 {
-    if (v.empty())
+    if (t.empty())
         return std::nullopt;
-    auto middle = v.begin() + static_cast<std::ptrdiff_t>((v.size() - 1) / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    const Micros median = *middle;
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    return RenewalFigures{milliseconds(*lo), milliseconds(median), milliseconds(*hi)};
+    // The median is the lower middle one, the ((count - 1) / 2)th.
+    std::uint64_t before = (t.count - 1) / 2;
+    Micros median = 0;
+    for (const auto &[tenths, n] : t.tenths) {
+        if (before < n) {
+            median = tenths;
+            break;
+        }
+        before -= n;
+    }
+    const auto tenth = [](Micros tenths) { return static_cast<double>(tenths) / 10.0; };
+    return RenewalFigures{tenth(t.tenths.begin()->first), tenth(median),
+                          tenth(t.tenths.rbegin()->first)};
 }
 
 } // namespace
@@ -72,7 +80,7 @@ Summary summarize(const LineAnalysis &analysis, Micros end)
         }
         c.moving = r->moving();
         c.renewal = renewalFigures(r->renewals);
-        c.renewals = r->renewals.size();
+        c.renewals = r->renewals.count;
         c.runaways = r->runaways;
         if (settings.timed)
             c.lastSeenSeconds = static_cast<double>(r->lastSeen) / kMicrosPerSecond;
