@@ -258,6 +258,10 @@ int run(const Options &o)
         capture.has_value() || !o.port.empty() || o.virtualCamera || !atRest(o.file);
     analysis.liveTable = o.summary && !o.json && ::isatty(STDOUT_FILENO) != 0;
     analysis.capture = captureWriter.get();
+    analysis.captureFailed = [](const std::string &message) {
+        std::cerr << "ptzmon: error: " << message << "; the capture ends there, the monitor goes on"
+                  << std::endl;
+    };
     out.setBatched(true);
     analysis.flushOutput = [&out] { out.flush(); };
     std::unique_ptr<SerialTransport> serial;

@@ -112,6 +112,7 @@ AnalysisStage::AnalysisStage(Renderer &renderer, const Options &options, Monitor
       tap_(analysis_, options.capture, options.marked), flushOutput_(options.flushOutput),
       receiveErrors_(options.receiveErrors)
 {
+    tap_.onCaptureFailure(options.captureFailed);
     if (options.liveTable)
         table_.emplace([this](const std::string &text) { renderer_.textOnly(text); },
                        terminalColumns());
@@ -157,7 +158,8 @@ void AnalysisStage::finish(MonitorTime now)
     tap_.finish(streamAt_ ? *streamAt_ : micros(now));
     if (table_)
         table_->erase();
-    const Summary summary = summarize(analysis_);
+    Summary summary = summarize(analysis_);
+    summary.captureFailure = tap_.captureFailure();
     std::ostringstream text;
     writeSummaryText(text, summary);
     renderer_.item(summaryJson(summary), text.str());

@@ -34,6 +34,9 @@ public:
         std::function<std::uint64_t()> receiveErrors;
         // Where to capture what is heard; may be null.
         CaptureWriter *capture = nullptr;
+        // Told at once when the capture fails (it stops there; the analysis
+        // goes on, and the summary says so too). May be empty.
+        std::function<void(const std::string &)> captureFailed;
         // Flushes the report's output: it is written in batches, one for each
         // run of bytes read and each tick.
         std::function<void()> flushOutput;

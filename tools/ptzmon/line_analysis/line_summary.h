@@ -51,6 +51,8 @@ struct Summary {
     std::vector<CameraSummary> cameras;
     LineSummary line;
     std::vector<std::string> hints;
+    // Why the capture (--capture) stopped before the end, if it did.
+    std::optional<std::string> captureFailure;
 };
 
 // The time one byte takes on the line, in seconds: start bit, data bits,

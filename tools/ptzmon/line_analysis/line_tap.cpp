@@ -17,6 +17,8 @@ template <typename Write> void LineTap::capture(Write write)
         // A capture that fails ends there; the analysis goes on.
         captureFailure_ = e.what();
         capture_ = nullptr;
+        if (captureFailed_)
+            captureFailed_(*captureFailure_);
     }
 }
 

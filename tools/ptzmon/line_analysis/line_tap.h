@@ -4,6 +4,7 @@
 // bytes as received, an errored byte as the value it came with.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ public:
     // Why the capture stopped (a full disk, ...): it ends at the first
     // failure, the analysis goes on.
     const std::optional<std::string> &captureFailure() const { return captureFailure_; }
+    // Told once, as the capture fails.
+    void onCaptureFailure(std::function<void(const std::string &)> listener)
+    {
+        captureFailed_ = std::move(listener);
+    }
 
 private:
     void clean(std::string_view bytes) override;
@@ -43,6 +49,7 @@ private:
     Micros now_ = 0;
     std::string unmarked_;
     std::optional<std::string> captureFailure_;
+    std::function<void(const std::string &)> captureFailed_;
 };
 
 } // namespace ptztools

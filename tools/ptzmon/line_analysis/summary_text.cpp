@@ -75,6 +75,8 @@ void writeSummaryText(std::ostream &out, const Summary &s)
         out << "  moving at once: at most " << *l.mostMoving
             << (*l.mostMoving == 1 ? " camera" : " cameras") << "; the line refreshes "
             << *l.camerasLineCarries << " in a timer interval\n";
+    if (s.captureFailure)
+        out << "  capture failed, it ends where it failed: " << *s.captureFailure << '\n';
     if (s.hints.empty()) {
         out << "  hints: none\n";
     } else {
@@ -131,7 +133,12 @@ nlohmann::json summaryJson(const Summary &s)
                         {"longest_gap_ms", optional(l.longestGapMs)},
                         {"most_moving", count(l.mostMoving)},
                         {"cameras_line_carries", count(l.camerasLineCarries)}};
-    return {{"summary", {{"cameras", cameras}, {"line", line}, {"hints", s.hints}}}};
+    return {{"summary",
+             {{"cameras", cameras},
+              {"line", line},
+              {"hints", s.hints},
+              {"capture_failure",
+               s.captureFailure ? nlohmann::json(*s.captureFailure) : nlohmann::json(nullptr)}}}};
 }
 
 } // namespace ptztools

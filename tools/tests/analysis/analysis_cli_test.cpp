@@ -363,6 +363,40 @@ TEST_F(AnalysisCli, TheReplayRefusesADamagedTimeAndASpeedThatIsNoNumber)
     }
 }
 
+// A capture whose file stops taking bytes (here a FIFO whose reader left)
+// says so at once, while the monitor goes on, and again in the summary.
+TEST_F(AnalysisCli, ACaptureThatFailsSaysSoAtOnceAndInTheSummary)
+{
+    ASSERT_EQ(::mkfifo(path("cap.fifo").c_str(), 0600), 0);
+    // The reader takes the header and a little more, then goes.
+    ASSERT_EQ(std::system(("head -c 80 " + path("cap.fifo") + " >/dev/null &").c_str()), 0);
+    startCamera("--json --summary --capture " + path("cap.fifo"), "live.json");
+    const std::string pan = panTilt("05", 'C', '6', '0');
+    bool told = false;
+    for (int i = 0; i < 100 && !told; ++i) {
+        send(pan);
+        std::this_thread::sleep_for(100ms);
+        told = read("live.json").find("cannot write the capture") != std::string::npos;
+    }
+    EXPECT_TRUE(told) << "told while listening: " << read("live.json");
+    EXPECT_NE(read("live.json").find("; the capture ends there, the monitor goes on"),
+              std::string::npos)
+        << read("live.json");
+    EXPECT_EQ(::kill(pid_, 0), 0) << "still listening";
+    stopCamera();
+    // Standard output's JSON rows, without standard error's.
+    std::istringstream rows(read("live.json"));
+    std::string json;
+    for (std::string row; std::getline(rows, row);)
+        if (row.rfind("{", 0) == 0)
+            json += row + "\n";
+    const auto s = lastLine(json)["summary"];
+    EXPECT_NE(s["capture_failure"].get<std::string>().find("cap.fifo: cannot write the capture"),
+              std::string::npos)
+        << s.dump();
+    EXPECT_GE(s["line"]["telegrams"].get<int>(), 2) << "the analysis went on";
+}
+
 // The scan on a real terminal: a pseudo-terminal takes any baud rate but no
 // parity, so the settings with parity are refused and those without all
 // hear the telegrams written into it.
