@@ -183,8 +183,16 @@ int baudScan(const Options &o)
     SerialScanPort port(io, o.port, [&] { return signal != 0 || out.failed(); });
     renderer->textOnly("baud scan of " + o.port + ", " + std::to_string(o.dwellMs) +
                        " ms each setting:\n");
-    const auto results =
-        ptztools::baudScan(port, std::chrono::milliseconds(o.dwellMs), [&](const ScanResult &r) {
+    const LineSettings own = parseLineSettings(o.line);
+    const auto starting = [&](const ScanStep &step) {
+        if (signal == 0) {
+            renderer->textOnly(scanStepLine(step) + "...\n");
+            out.flush();
+        }
+    };
+    const auto results = ptztools::baudScan(
+        port, std::chrono::milliseconds(o.dwellMs),
+        [&](const ScanResult &r) {
             if (signal != 0)
                 return;
             renderer->item(
@@ -197,16 +205,18 @@ int baudScan(const Options &o)
                  {"framing_errors", r.framingErrors},
                  {"clean", r.clean()}},
                 scanLine(r) + "\n");
-        });
+        },
+        starting, own);
     signals.stop();
     std::ostringstream text;
-    writeScanText(text, results);
-    renderer->item(scanJson(results), text.str());
+    writeScanText(text, results, own);
+    renderer->item(scanJson(results, own), text.str());
     if (out.failed())
         return fail(*out.failure());
     if (signal != 0)
         return kStatusSignalBase + signal;
-    return bestSetting(results) ? kStatusDone : kStatusNoCleanSetting;
+    return scanVerdict(results, own).kind != ScanVerdict::Kind::None ? kStatusDone
+                                                                     : kStatusNoCleanSetting;
 }
 #endif
 

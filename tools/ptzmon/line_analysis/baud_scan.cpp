@@ -64,10 +64,18 @@ std::vector<LineSettings> scanSettings()
 }
 
 std::vector<ScanResult> baudScan(ScanPort &port, std::chrono::milliseconds dwell,
-                                 const std::function<void(const ScanResult &)> &progress)
+                                 const std::function<void(const ScanResult &)> &progress,
+                                 const std::function<void(const ScanStep &)> &starting,
+                                 const LineSettings &own)
 {
     std::vector<ScanResult> results;
-    for (const LineSettings &line : scanSettings()) {
+    const std::vector<LineSettings> settings = scanSettings();
+    for (const LineSettings &line : settings) {
+        if (starting) {
+            const std::size_t number = results.size() + 1;
+            starting({number, settings.size(), line,
+                      dwell * static_cast<int>(settings.size() - number + 1)});
+        }
         ScanResult r;
         try {
             port.setLine(line);
@@ -80,9 +88,9 @@ std::vector<ScanResult> baudScan(ScanPort &port, std::chrono::milliseconds dwell
         if (progress)
             progress(r);
     }
-    if (auto best = bestSetting(results)) {
+    if (const ScanVerdict v = scanVerdict(results, own); v.kind != ScanVerdict::Kind::None) {
         try {
-            port.setLine(best->line);
+            port.setLine(v.line);
         } catch (const PortError &) {
             // It took this setting a moment ago; a failure now shows on the next read.
         }
@@ -97,6 +105,29 @@ std::optional<ScanResult> bestSetting(const std::vector<ScanResult> &results)
         if (r.clean() && (!best || r.telegrams > best->telegrams))
             best = r;
     return best;
+}
+
+ScanVerdict scanVerdict(const std::vector<ScanResult> &results, const LineSettings &own)
+{
+    ScanVerdict v;
+    for (const ScanResult &r : results)
+        v.clean += r.clean() ? 1 : 0;
+    if (v.clean > 1) {
+        v.kind = ScanVerdict::Kind::Ignored;
+        v.line = own;
+    } else if (auto best = bestSetting(results)) {
+        v.kind = ScanVerdict::Kind::One;
+        v.line = best->line;
+        v.telegrams = best->telegrams;
+    }
+    return v;
+}
+
+std::string scanStepLine(const ScanStep &step)
+{
+    const auto seconds = (step.left.count() + 999) / 1000;
+    return "setting " + std::to_string(step.number) + " of " + std::to_string(step.count) + ": " +
+           formatLineSettings(step.line) + ", about " + std::to_string(seconds) + " s left";
 }
 
 std::string scanLine(const ScanResult &r)
@@ -114,11 +145,18 @@ std::string scanLine(const ScanResult &r)
     return text;
 }
 
-void writeScanText(std::ostream &out, const std::vector<ScanResult> &results)
+void writeScanText(std::ostream &out, const std::vector<ScanResult> &results,
+                   const LineSettings &own)
 {
-    if (auto best = bestSetting(results))
-        out << "best setting: " << formatLineSettings(best->line) << " (" << best->telegrams
+    const ScanVerdict v = scanVerdict(results, own);
+    if (v.kind == ScanVerdict::Kind::One)
+        out << "the line's setting: " << formatLineSettings(v.line) << " (" << v.telegrams
             << " clean telegrams)\n";
+    else if (v.kind == ScanVerdict::Kind::Ignored)
+        out << v.clean << " settings read clean: the device ignores the line setting (a "
+            << "pseudo-terminal, or a USB adapter that keeps its own rate), so the scan cannot "
+               "tell the line's; use the driver's own setting, "
+            << formatLineSettings(own) << "\n";
     else {
         std::uint64_t bytes = 0;
         for (const ScanResult &r : results)
@@ -131,7 +169,7 @@ void writeScanText(std::ostream &out, const std::vector<ScanResult> &results)
     out.flush();
 }
 
-nlohmann::json scanJson(const std::vector<ScanResult> &results)
+nlohmann::json scanJson(const std::vector<ScanResult> &results, const LineSettings &own)
 {
     nlohmann::json list = nlohmann::json::array();
     for (const ScanResult &r : results)
@@ -143,11 +181,16 @@ nlohmann::json scanJson(const std::vector<ScanResult> &results)
              {"malformed_bytes", r.malformedBytes},
              {"framing_errors", r.framingErrors},
              {"clean", r.clean()}});
-    auto best = bestSetting(results);
-    return {{"baud_scan",
-             {{"settings", list},
-              {"best",
-               best ? nlohmann::json(formatLineSettings(best->line)) : nlohmann::json(nullptr)}}}};
+    const ScanVerdict v = scanVerdict(results, own);
+    // "best": the line's setting, or the driver's own when the device
+    // ignores the setting.
+    return {
+        {"baud_scan",
+         {{"settings", list},
+          {"best", v.kind == ScanVerdict::Kind::None ? nlohmann::json(nullptr)
+                                                     : nlohmann::json(formatLineSettings(v.line))},
+          {"device_ignores_setting", v.kind == ScanVerdict::Kind::Ignored},
+          {"clean_settings", v.clean}}}};
 }
 
 } // namespace ptztools

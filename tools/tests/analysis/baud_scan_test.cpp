@@ -21,7 +21,7 @@ public:
 
     void setLine(const LineSettings &line) override
     {
-        if (line.baud == refused)
+        if (line.baud == refused || (refusesParity && line.parity != 'N'))
             throw PortError("fake: baud rate " + std::to_string(line.baud) + " is not supported");
         line_ = line;
         set.push_back(line);
@@ -31,7 +31,7 @@ public:
         listened += howLong;
         if (heard_.empty())
             return {};
-        if (line_ == real_)
+        if (line_ == real_ || ignoresSetting)
             return heard_;
         // Wrong setting: garbled bytes, some marked with receive errors.
         if (line_.parity == real_.parity)
@@ -40,6 +40,7 @@ public:
     }
 
     int refused = 0;
+    bool ignoresSetting = false, refusesParity = false;
     std::vector<LineSettings> set;
     std::chrono::milliseconds listened{0};
 
@@ -100,6 +101,63 @@ TEST(BaudScan, SaysSoWhenNoSettingIsClean)
         EXPECT_NE(out.str().find(c.message), std::string::npos) << out.str();
         EXPECT_TRUE(scanJson(results)["baud_scan"]["best"].is_null());
     }
+}
+
+// A device that reads the same at every setting (a pseudo-terminal takes no
+// parity; a USB adapter may keep its own rate) tells nothing of the line:
+// the scan says so and names the driver's own setting, not a "best" one.
+TEST(BaudScan, ADeviceThatIgnoresTheSettingNamesTheDriversOwn)
+{
+    const std::string line = testing::menuKey("05", 'A') + testing::lens("05", '8');
+    struct Case {
+        const char *name;
+        bool refusesParity;
+        std::size_t clean;
+    };
+    const LineSettings own{9600, 8, 'N', 1};
+    for (const Case &c : {Case{"a USB adapter", false, 15}, Case{"a pseudo-terminal", true, 5}}) {
+        SCOPED_TRACE(c.name);
+        // More telegrams at 4800 than anywhere else: no "best" may come of it.
+        FakePort port({4800, 8, 'N', 1}, line + line);
+        port.ignoresSetting = true;
+        port.refusesParity = c.refusesParity;
+        const auto results = baudScan(port, std::chrono::milliseconds(10), {}, {}, own);
+        const ScanVerdict v = scanVerdict(results, own);
+        EXPECT_EQ(v.kind, ScanVerdict::Kind::Ignored);
+        EXPECT_EQ(v.clean, c.clean);
+        EXPECT_EQ(port.set.back(), own) << "the port is left at the driver's own setting";
+        std::ostringstream out;
+        writeScanText(out, results, own);
+        EXPECT_NE(out.str().find(std::to_string(c.clean) +
+                                 " settings read clean: the device ignores the line setting"),
+                  std::string::npos)
+            << out.str();
+        EXPECT_NE(out.str().find("use the driver's own setting, 9600,8N1"), std::string::npos)
+            << out.str();
+        const auto j = scanJson(results, own)["baud_scan"];
+        EXPECT_EQ(j["best"], "9600,8N1");
+        EXPECT_EQ(j["device_ignores_setting"], true);
+        EXPECT_EQ(j["clean_settings"], c.clean);
+    }
+}
+
+// Before each setting the scan says which it is of how many, and how long
+// is left at most.
+TEST(BaudScan, ShowsItsProgress)
+{
+    FakePort port({9600, 8, 'N', 1}, testing::menuKey("05", 'A'));
+    port.refused = 4800;
+    std::vector<ScanStep> steps;
+    baudScan(port, std::chrono::milliseconds(2000), {},
+             [&](const ScanStep &s) { steps.push_back(s); });
+    ASSERT_EQ(steps.size(), 15u);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].number, i + 1);
+        EXPECT_EQ(steps[i].count, 15u);
+        EXPECT_EQ(steps[i].left, std::chrono::milliseconds(2000 * (15 - static_cast<int>(i))));
+    }
+    EXPECT_EQ(steps[6].line, (LineSettings{9600, 8, 'N', 1}));
+    EXPECT_EQ(scanStepLine(steps[6]), "setting 7 of 15: 9600,8N1, about 18 s left");
 }
 
 } // namespace
