@@ -83,7 +83,8 @@ This package holds what a host is built against: the header, the version
 header, the CMake package and the pkg-config file.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "${pwc_library_package}")
+# SDL2 is loaded at run time, for --joystick only: dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "${pwc_library_package}, libsdl2-2.0-0")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SUGGESTS "ptzonvif, ser2net")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "Reference video host and line monitor for pan-tilt-zoom drivers
 ptzhost loads a pan-tilt-zoom driver library as a video host does and runs

@@ -8,7 +8,7 @@
 // The event loop calls read() from a timer; each call pumps SDL's events
 // (SDL_PollEvent), which is also how SDL learns of controllers plugged in and
 // pulled out. Nothing here blocks or runs on a thread of its own.
-#include <SDL.h>
+#include "sdl_functions.h"
 
 #include <algorithm>
 #include <array>
@@ -80,19 +80,19 @@ public:
     {
         // The host catches SIGINT and SIGTERM itself; SDL would otherwise
         // put handlers of its own in their place.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // No window ever has the focus here.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-            throw SetupError(std::string("cannot read game controllers: ") + SDL_GetError());
+        sdl().SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        if (sdl().SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+            throw SetupError(std::string("cannot read game controllers: ") + sdl().SDL_GetError());
         open();
     }
     ~SdlControllerSource() override
     {
         close();
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        if (SDL_WasInit(0) == 0)
-            SDL_Quit();
+        sdl().SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        if (sdl().SDL_WasInit(0) == 0)
+            sdl().SDL_Quit();
     }
     SdlControllerSource(const SdlControllerSource &) = delete;
     SdlControllerSource &operator=(const SdlControllerSource &) = delete;
@@ -119,20 +119,21 @@ private:
 
 void SdlControllerSource::open()
 {
-    if (stick_ != nullptr || index_ >= SDL_NumJoysticks())
+    if (stick_ != nullptr || index_ >= sdl().SDL_NumJoysticks())
         return;
-    if (SDL_IsGameController(index_) == SDL_TRUE) {
-        pad_ = SDL_GameControllerOpen(index_);
-        stick_ = pad_ != nullptr ? SDL_GameControllerGetJoystick(pad_) : nullptr;
+    if (sdl().SDL_IsGameController(index_) == SDL_TRUE) {
+        pad_ = sdl().SDL_GameControllerOpen(index_);
+        stick_ = pad_ != nullptr ? sdl().SDL_GameControllerGetJoystick(pad_) : nullptr;
     } else {
-        stick_ = SDL_JoystickOpen(index_);
+        stick_ = sdl().SDL_JoystickOpen(index_);
     }
     if (stick_ == nullptr) {
         close();
         return; // tried again when the next device comes
     }
-    id_ = SDL_JoystickInstanceID(stick_);
-    const char *name = pad_ != nullptr ? SDL_GameControllerName(pad_) : SDL_JoystickName(stick_);
+    id_ = sdl().SDL_JoystickInstanceID(stick_);
+    const char *name =
+        pad_ != nullptr ? sdl().SDL_GameControllerName(pad_) : sdl().SDL_JoystickName(stick_);
     name_ = name != nullptr && *name != '\0' ? name : "controller";
     hat_ = SDL_HAT_CENTERED;
 }
@@ -140,9 +141,9 @@ void SdlControllerSource::open()
 void SdlControllerSource::close()
 {
     if (pad_ != nullptr)
-        SDL_GameControllerClose(pad_);
+        sdl().SDL_GameControllerClose(pad_);
     else if (stick_ != nullptr)
-        SDL_JoystickClose(stick_);
+        sdl().SDL_JoystickClose(stick_);
     pad_ = nullptr;
     stick_ = nullptr;
     id_ = -1;
@@ -197,16 +198,16 @@ PadAxes SdlControllerSource::axes() const
     PadAxes a;
     // SDL counts y positive towards the operator.
     if (pad_ != nullptr) {
-        a.leftX = stickValue(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
-        a.leftY = -stickValue(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
-        a.rightY = -stickValue(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_RIGHTY));
-        a.leftTrigger = std::max(
-            0.0, stickValue(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
-        a.rightTrigger = std::max(
-            0.0, stickValue(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
+        a.leftX = stickValue(sdl().SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
+        a.leftY = -stickValue(sdl().SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
+        a.rightY = -stickValue(sdl().SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_RIGHTY));
+        a.leftTrigger = std::max(0.0, stickValue(sdl().SDL_GameControllerGetAxis(
+                                          pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT)));
+        a.rightTrigger = std::max(0.0, stickValue(sdl().SDL_GameControllerGetAxis(
+                                           pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)));
     } else if (stick_ != nullptr) {
-        a.leftX = stickValue(SDL_JoystickGetAxis(stick_, 0));
-        a.leftY = -stickValue(SDL_JoystickGetAxis(stick_, 1));
+        a.leftX = stickValue(sdl().SDL_JoystickGetAxis(stick_, 0));
+        a.leftY = -stickValue(sdl().SDL_JoystickGetAxis(stick_, 1));
     }
     return a;
 }
@@ -214,9 +215,9 @@ PadAxes SdlControllerSource::axes() const
 ControllerReading SdlControllerSource::read()
 {
     SDL_Event e;
-    while (SDL_PollEvent(&e) == 1)
+    while (sdl().SDL_PollEvent(&e) == 1)
         event(e);
-    if (stick_ != nullptr && SDL_JoystickGetAttached(stick_) != SDL_TRUE) {
+    if (stick_ != nullptr && sdl().SDL_JoystickGetAttached(stick_) != SDL_TRUE) {
         close(); // gone without its event reaching us
         lost_ = true;
         buttons_.clear();
