@@ -3,6 +3,7 @@
 // needs next to it, not a DLL of the same name on the search path.
 #include "driver_library.h"
 #include "setup_error.h"
+#include "wide_text.h"
 #include "windows_error.h"
 
 #include <windows.h>
@@ -11,15 +12,6 @@
 
 namespace ptztools {
 namespace {
-
-std::wstring widened(const std::string &text)
-{
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
 
 template <typename Function>
 void resolve(HMODULE module, const std::string &path, const char *name, Function &into)

@@ -8,6 +8,7 @@
 #include "input_stream.h"
 #include "port_error.h"
 #include "stream_guard.h"
+#include "wide_text.h"
 #include "windows_error.h"
 
 #include <windows.h>
@@ -139,15 +140,6 @@ private:
     std::thread reader_;
     StreamGuard guard_;
 };
-
-std::wstring widened(const std::string &text)
-{
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // and later only, and Wine's console puts them out of place.)
 #include "interactive_screen.h"
 #include "setup_error.h"
+#include "wide_text.h"
 
 #include <windows.h>
 
@@ -39,15 +40,6 @@ WORD attributesOf(RowStyle style)
         break;
     }
     return kNormal;
-}
-
-std::wstring widened(const std::string &text)
-{
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
 }
 
 // Each row written in its place, padded to the width: nothing scrolls, no

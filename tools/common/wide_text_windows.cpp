@@ -1,0 +1,16 @@
+#include "wide_text.h"
+
+#include <windows.h>
+
+namespace ptztools {
+
+std::wstring widened(const std::string &text)
+{
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+} // namespace ptztools
