@@ -160,5 +160,36 @@ TEST_F(MonitorCli, ALostConnectionToTheLineIsAFailure)
         << read("stderr");
 }
 
+// A replay paced as asked waits on the loop, however long the capture's
+// next step and however slow the speed (here 23 hours, within the day a
+// step may take, at a millionth: more nanoseconds than 64 bits hold, which
+// once wrapped into no wait at all): a signal ends it at once, with the
+// summary of what was played.
+TEST_F(MonitorCli, AReplayWaitingForItsNextRecordEndsOnASignal)
+{
+    const std::string menu = "\x02"
+                             "AD05;GC7:0021940\x03";
+    // 23 hours in microseconds, LEB128: 82800000000.
+    std::string step;
+    for (std::uint64_t n = 82800000000ULL; n != 0; n >>= 7)
+        step += static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+    std::ofstream(path("long.cap"), std::ios::binary)
+        << "ptzcap1\nline=9600,8N1\n"
+        << 'D' << '\0' << static_cast<char>(menu.size()) << menu << 'D' << step
+        << static_cast<char>(menu.size()) << menu << 'Z' << '\0';
+    auto m = start({"--replay", path("long.cap"), "--speed", "0.000001", "--json", "--summary"});
+    // The first record is played at once; then the replay waits.
+    std::this_thread::sleep_for(300ms);
+    m->signal(SIGTERM);
+    const auto status = m->wait(nullptr, 10s);
+    ASSERT_TRUE(status) << "the replay did not end on SIGTERM";
+    EXPECT_EQ(*status, 143) << read("stderr");
+    std::istringstream rows(read("stdout"));
+    nlohmann::json last;
+    for (std::string row; std::getline(rows, row);)
+        last = nlohmann::json::parse(row);
+    EXPECT_EQ(last["summary"]["line"]["telegrams"], 1) << read("stdout");
+}
+
 } // namespace
 } // namespace ptztools
