@@ -30,6 +30,21 @@ install(TARGETS panasonic_wv_cs850_old
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/debug_info_apart.cmake)
   pwc_install_debug_info_apart($<TARGET_FILE_NAME:panasonic_wv_cs850_old>)
+  # Import libraries for hosts that link the DLL at build time, in the
+  # distribution zip's lib/: MinGW's (the build's own .dll.a) and MSVC's
+  # (.lib), which dlltool makes from the DLL's .def file.
+  set(pwc_msvc_import ${PROJECT_BINARY_DIR}/package/panasonic_wv_cs850_old.lib)
+  add_custom_command(OUTPUT ${pwc_msvc_import}
+    COMMAND ${CMAKE_DLLTOOL} --machine i386:x86-64 --input-def ${pwc_driver_dir}/exports.def
+      --dllname panasonic_wv_cs850_old.dll --output-lib ${pwc_msvc_import}
+    DEPENDS ${pwc_driver_dir}/exports.def
+    COMMENT "MSVC import library panasonic_wv_cs850_old.lib from exports.def"
+    VERBATIM)
+  add_custom_target(panasonic_wv_cs850_old_msvc_import ALL DEPENDS ${pwc_msvc_import})
+  install(FILES ${pwc_msvc_import} $<TARGET_LINKER_FILE:panasonic_wv_cs850_old>
+    DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ImportLibraries)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.ptz
+    DESTINATION examples COMPONENT Distribution EXCLUDE_FROM_ALL)
 endif()
 install(FILES
     ${pwc_driver_dir}/include/panasonic_wv_cs850_old.h

@@ -32,6 +32,9 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL Runtime Headers Distribution)
+if(WIN32)
+  list(APPEND CPACK_COMPONENTS_ALL ImportLibraries)
+endif()
 
 # Debian packages (cpack -G DEB): their names, fields and components.
 if(NOT WIN32)

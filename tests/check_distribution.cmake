@@ -147,4 +147,23 @@ section_names("${debug_file}" debug_file_sections)
 if(NOT ".debug_info" IN_LIST debug_file_sections OR NOT ".debug_info" IN_LIST built_sections)
   message(FATAL_ERROR "debug/${library_name}.debug holds no .debug_info")
 endif()
+# Each import library in lib/ (MSVC's .lib, MinGW's .dll.a) names the DLL's
+# eight entry points, no fewer.
+set(entry_points kivdll_init kivdll_release kivdll_getModelList kivdll_getCapabilities
+  kivdll_getIcon kivdll_handleEvent kivdll_movePtz kivdll_execute)
+file(GLOB import_libraries "${WORK_DIR}/unpacked/${TOP}/lib/*")
+foreach(import_library IN LISTS import_libraries)
+  execute_process(COMMAND "${OBJDUMP}" -t "${import_library}"
+    OUTPUT_VARIABLE symbols RESULT_VARIABLE result ERROR_VARIABLE symbols_error)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -t ${import_library}: ${symbols_error}")
+  endif()
+  foreach(entry IN LISTS entry_points)
+    if(NOT symbols MATCHES "__imp_${entry}[\r\n]")
+      get_filename_component(name "${import_library}" NAME)
+      message(FATAL_ERROR "lib/${name} in ${ARCHIVE} does not import ${entry}")
+    endif()
+  endforeach()
+endforeach()
+
 message(STATUS "${ARCHIVE} holds what ${LAYOUT_DOC} says, its DLL without debug sections")

@@ -9,7 +9,11 @@ set(CMAKE_C_COMPILER ${PWC_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${PWC_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${PWC_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${PWC_MINGW_TRIPLE})
+# Windows libraries and packages are looked for in MinGW-w64's root, and in
+# the prefixes given with CMAKE_PREFIX_PATH (a Windows build of the driver
+# installed with cmake --install ... --prefix DIR), never in the build
+# machine's own.
+set(CMAKE_FIND_ROOT_PATH /usr/${PWC_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
