@@ -369,12 +369,20 @@ std::string shellLine(const std::vector<std::string> &words)
     return line;
 }
 
+// The console's size, and what its first and last rows start with there.
+struct ConsoleSize {
+    int columns = 100;
+    std::string heading = "ptzhost  ";
+    std::string help = "m menu  s menu S  Enter OK  Esc leave menu  N g preset N";
+    std::string motionHelp = "hold: move, let go: stop";
+};
+
 // ptzhost.exe --interactive in a console: Wine's console on a terminal that
 // tmux holds, which types the keys. Wine turns each key typed into a key's
 // press and its release, so an arrow moves and stops again at once.
 void interactiveSession(const fs::path &scratch, int comNumber,
                         const std::vector<std::string> &extraArguments,
-                        const std::string &expectedOnScreen)
+                        const std::string &expectedOnScreen, const ConsoleSize &size = {})
 {
     WineComPort port(comNumber);
     const std::string socket =
@@ -396,12 +404,15 @@ void interactiveSession(const fs::path &scratch, int comNumber,
         text << in.rdbuf();
         return text.str();
     };
-    ASSERT_EQ(tmux("new-session -d -x 100 -y 30 " + shellLine({host})), 0) << "tmux";
+    ASSERT_EQ(
+        tmux("new-session -d -x " + std::to_string(size.columns) + " -y 30 " + shellLine({host})),
+        0)
+        << "tmux";
     // The whole first screen, down to the key help on its last rows: a
     // capture taken while it is being drawn holds only its top.
     const auto drawn = [&](const std::string &text) {
         return text.find(expectedOnScreen) != std::string::npos &&
-               text.find("hold: move, let go: stop") != std::string::npos;
+               text.find(size.help) != std::string::npos;
     };
     std::string shown;
     for (int i = 0; i < 600 && !drawn(shown); ++i) {
@@ -409,9 +420,13 @@ void interactiveSession(const fs::path &scratch, int comNumber,
         shown = screen();
     }
     EXPECT_NE(shown.find(expectedOnScreen), std::string::npos) << shown;
-    EXPECT_EQ(shown.rfind("ptzhost  ", 0), 0u) << "the screen's first row is its heading:\n"
-                                               << shown;
-    EXPECT_NE(shown.find("hold: move, let go: stop"), std::string::npos) << shown;
+    EXPECT_EQ(shown.rfind(size.heading, 0), 0u) << "the screen's first row is its heading:\n"
+                                                << shown;
+    EXPECT_NE(shown.find(size.motionHelp), std::string::npos) << shown;
+    // Every row fits: none runs on into the next.
+    std::istringstream rows(shown);
+    for (std::string row; std::getline(rows, row);)
+        EXPECT_LE(row.size(), static_cast<std::size_t>(size.columns)) << row;
     tmux("send-keys Right");
     EXPECT_TRUE(port.waitFor(kPanRight6 + kPanTiltStop)) << port.arrived() << screen();
     tmux("send-keys q");
@@ -427,6 +442,16 @@ void interactiveSession(const fs::path &scratch, int comNumber,
 TEST_F(WineTools, InteractiveModeInAConsoleMovesOnAKeyAndStopsOnItsRelease)
 {
     interactiveSession(scratch_, 11, {}, "last telegrams:");
+}
+
+// A console of 60 columns: the rows in their shorter forms, the heading
+// with the camera and the port, the help without its long words.
+TEST_F(WineTools, InteractiveModeInANarrowConsoleFitsEachRowToItsWidth)
+{
+    interactiveSession(scratch_, 14, {}, "last telegrams:",
+                       {60, "camera 1  port COM14  refresh 1500 ms",
+                        "m menu  Enter OK  Esc leave  N g preset  c N Enter camera",
+                        "arrows pan/tilt (hold)  space stop  +/- speed  q quit"});
 }
 
 // XInput, with no controller under Wine: the mode starts, says so, and the
