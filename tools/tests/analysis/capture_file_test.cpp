@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -175,7 +176,7 @@ TEST_F(CaptureFile, LongSilencesAndLongRecordsReadBackAsWritten)
     std::vector<CaptureRecord> records;
     std::string joined;
     CaptureReader reader(path("c"));
-    std::vector<std::string> kept; // a record's bytes last until the next read
+    std::deque<std::string> kept; // a record's bytes last until the next read; these stay
     for (CaptureRecord r; reader.next(r);) {
         kept.emplace_back(r.bytes);
         records.push_back(r);
