@@ -13,6 +13,7 @@
 
 #include "asio.h"
 #include "host_process.h"
+#include "scratch_dir.h"
 
 namespace ptztools {
 namespace {
@@ -27,23 +28,9 @@ const std::string driver = DRIVER;
 
 class MonitorCli : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = (fs::temp_directory_path() / "ptz_mon_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream in(path(name));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void SetUp() override { ::signal(SIGPIPE, SIG_IGN); }
+    std::string path(const std::string &name) const { return scratch_.path(name); }
+    std::string read(const std::string &name) const { return scratch_.read(name); }
     static bool eventually(const std::function<bool()> &condition)
     {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -62,7 +49,7 @@ protected:
         return std::make_unique<HostProcess>(argv, path(out), path("stderr"));
     }
 
-    fs::path dir_;
+    testing::ScratchDir scratch_{"ptz_mon"};
 };
 
 TEST_F(MonitorCli, EverySignalThatEndsItRemovesTheLinkAndPrintsTheSummary)

@@ -22,6 +22,7 @@
 #include "asio.h"
 #include "host_process.h"
 #include "pseudo_terminal.h"
+#include "scratch_dir.h"
 
 namespace ptztools {
 namespace {
@@ -61,9 +62,6 @@ protected:
             GTEST_SKIP() << kSer2net << " is missing (apt-get install ser2net): skipped";
         }
         ::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = (fs::temp_directory_path() / "ptz_ser2net_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         // The line starts at another speed than the camera's.
         camera_ = std::make_unique<PseudoTerminal>(io_, parseLineSettings("19200,8N1"));
         camera_->start({[this](std::string_view b) {
@@ -86,18 +84,10 @@ protected:
             ::kill(server_, SIGTERM);
             ::waitpid(server_, nullptr, 0);
         }
-        if (!dir_.empty())
-            fs::remove_all(dir_);
     }
 
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream in(path(name));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string path(const std::string &name) const { return scratch_.path(name); }
+    std::string read(const std::string &name) const { return scratch_.read(name); }
     void pump() { std::this_thread::sleep_for(20ms); }
     std::string line()
     {
@@ -190,7 +180,7 @@ protected:
     std::mutex lock_;
     std::unique_ptr<PseudoTerminal> camera_;
     std::string line_;
-    fs::path dir_;
+    testing::ScratchDir scratch_{"ptz_ser2net"};
     pid_t server_ = -1;
 };
 

@@ -17,6 +17,7 @@
 #include "asio.h"
 #include "host_process.h"
 #include "pseudo_terminal.h"
+#include "scratch_dir.h"
 #include "telegram_decoder.h"
 
 namespace ptztools {
@@ -38,22 +39,11 @@ protected:
     {
         // A host that has ended already must not end the test with it.
         ::signal(SIGPIPE, SIG_IGN);
-        std::string pattern = (fs::temp_directory_path() / "ptz_stop_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         camera_ = std::make_unique<PseudoTerminal>(io_, parseLineSettings("9600,8N1"));
         camera_->start({[this](std::string_view b) { line_ += b; }, [](const auto &) {}});
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream in(path(name));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string path(const std::string &name) const { return scratch_.path(name); }
+    std::string read(const std::string &name) const { return scratch_.read(name); }
 
     void pump() { io_.run_for(20ms); }
 
@@ -101,7 +91,7 @@ protected:
     asio::io_context io_;
     std::unique_ptr<PseudoTerminal> camera_;
     std::string line_;
-    fs::path dir_;
+    testing::ScratchDir scratch_{"ptz_stop"};
 };
 
 struct WayOutCase {
@@ -218,7 +208,7 @@ struct BadScriptCase {
 TEST_F(StopPaths, AScriptThatCannotBeReadIsAFailureNotAnEmptyScript)
 {
     const std::vector<BadScriptCase> cases{
-        {dir_.string(), dir_.string() + ": cannot read: Is a directory"},
+        {scratch_.dir().string(), scratch_.dir().string() + ": cannot read: Is a directory"},
         {path("missing.ptz"), path("missing.ptz") + ": cannot open the script: No such file"},
     };
     for (const auto &c : cases) {
