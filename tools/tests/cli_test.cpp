@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,27 +30,13 @@ struct Outcome {
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ptz_cli_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    std::string path(const std::string &name) const { return scratch_.path(name); }
 
     void write(const std::string &name, const std::string &text) const
     {
         std::ofstream(path(name), std::ios::binary) << text;
     }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const std::string &name) const { return scratch_.read(name); }
 
     // Runs a shell command line with the given standard input.
     Outcome run(const std::string &command, const std::string &input = "") const
@@ -64,7 +52,7 @@ protected:
         return r;
     }
 
-    fs::path dir_;
+    ptztools::testing::ScratchDir scratch_{"ptz_cli"};
 };
 
 const std::string host = PTZHOST;
