@@ -20,6 +20,7 @@
 #include "analysis_stage.h"
 #include "asio.h"
 #include "baud_scan.h"
+#include "calibration.h"
 #include "capture_format.h"
 #include "capture_reader.h"
 #include "capture_writer.h"
@@ -120,6 +121,9 @@ struct Options {
     double speed = 1.0;
     bool speedGiven = false;
     int dwellMs = 3000;
+    std::string calibration;
+    double speedErrorPercent = 0.0;
+    int telegramDelayMs = 0;
 };
 
 constexpr int kStatusNoCleanSetting = 1;
@@ -242,6 +246,10 @@ int run(const Options &o)
     auto renderer = makeRenderer(o.json, out);
     const MonitorTime start = std::chrono::steady_clock::now();
     MonitorReport report(*renderer, std::chrono::milliseconds(o.timerMs), start);
+    if (!o.calibration.empty())
+        report.moveAsCalibrated(
+            readCalibration(o.calibration),
+            {1.0 + o.speedErrorPercent / 100.0, std::chrono::milliseconds(o.telegramDelayMs)});
     LineMonitor monitor;
     if (!o.summary)
         monitor.addObserver(report);
@@ -436,6 +444,22 @@ int main(int argc, char **argv)
         ->check(
             CLI::Range(100, 600000).description("a whole number of milliseconds, 100 to 600000"))
         ->needs(scanFlag);
+    auto *calibrationOption =
+        app.add_option("--calibration", o.calibration,
+                       "move each camera the file calibrates as that dome would, and tell where "
+                       "it points (docs/position.md)")
+            ->type_name("FILE");
+    app.add_option("--speed-error", o.speedErrorPercent,
+                   "with --calibration: the domes run this many % faster (negative: slower) than "
+                   "calibrated, to show how an estimate drifts")
+        ->type_name("PERCENT")
+        ->check(CLI::Range(-50.0, 50.0).description("a percentage, -50 to 50"))
+        ->needs(calibrationOption);
+    app.add_option("--telegram-delay-ms", o.telegramDelayMs,
+                   "with --calibration: each telegram takes effect this long after it is heard")
+        ->type_name("MS")
+        ->check(wholeNumber(0, 10000, "milliseconds"))
+        ->needs(calibrationOption);
     auto *fileOption = app.add_option("FILE", o.file,
                                       "raw bytes to decode, or a capture (default: standard input)")
                            ->type_name("FILE");

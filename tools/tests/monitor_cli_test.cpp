@@ -178,5 +178,67 @@ TEST_F(MonitorCli, AReplayWaitingForItsNextRecordEndsOnASignal)
     EXPECT_EQ(last["summary"]["line"]["telegrams"], 1) << read("stdout");
 }
 
+// A calibrated virtual camera moves as its dome would and says where it
+// points, with the faults asked for, so that a technician and the tests see
+// how far an estimate is off.
+TEST_F(MonitorCli, ACalibratedVirtualCameraTellsWhereItPoints)
+{
+    const std::string speeds = "[0.10, 0.21, 0.47, 1.00, 3.19, 7.06, 12.01, 18.27, 26.54, "
+                               "35.55, 44.97, 57.52, 71.63, 86.02, 103.10, 120.24]";
+    std::ofstream(path("site.toml"))
+        << "[camera.1]\npan_degrees_per_second = " << speeds
+        << "\ntilt_degrees_per_second = " << speeds
+        << "\npan_endless = true\ntilt_range_degrees = [-90.0, 0.0]"
+           "\nzoom_seconds = 4.0\nfield_of_view_degrees = [48.0, 2.4]\n";
+    std::ofstream(path("session.ptz")) << "camera 1\nmove 1201 0 0\nwait 1000\nmove 0 0 0\n";
+    ASSERT_EQ(std::system((host + " --record " + path("record") + " " + driver + " " +
+                           path("session.ptz") + " >/dev/null")
+                              .c_str()),
+              0);
+    // Where the stop finds the dome, `seconds` after the move was heard:
+    // step 6 is 12.01°/s.
+    struct Case {
+        std::vector<std::string> faults;
+        double degreesPerSecond;
+        double lateSeconds; // the move took effect this much after it was heard
+    };
+    const std::vector<Case> cases{
+        {{}, 12.01, 0.0},
+        {{"--speed-error", "3"}, 12.01 * 1.03, 0.0},
+        {{"--speed-error", "-3"}, 12.01 * 0.97, 0.0},
+        {{"--telegram-delay-ms", "500"}, 12.01, 0.5}, // the stop is not in effect yet
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.faults.empty() ? "exact" : c.faults[0]);
+        std::vector<std::string> args{"--json",   "--calibration", path("site.toml"),
+                                      "--replay", path("record"),  "--speed",
+                                      "0"};
+        args.insert(args.end(), c.faults.begin(), c.faults.end());
+        auto m = start(args);
+        ASSERT_EQ(m->wait(nullptr), 0) << read("stderr");
+        std::istringstream lines(read("stdout"));
+        std::vector<nlohmann::json> telegrams;
+        for (std::string line; std::getline(lines, line);) {
+            const auto item = nlohmann::json::parse(line);
+            if (item.value("event", "") == "telegram")
+                telegrams.push_back(item);
+        }
+        ASSERT_EQ(telegrams.size(), 2u) << read("stdout");
+        EXPECT_DOUBLE_EQ(telegrams[0]["pan_deg"].get<double>(), 0.0);
+        // The times of the record: a busy machine's wait may take longer.
+        const double seconds = telegrams[1]["time_ms"].get<double>() / 1000.0;
+        EXPECT_NEAR(telegrams[1]["pan_deg"].get<double>(),
+                    c.degreesPerSecond * (seconds - c.lateSeconds), 0.05);
+        EXPECT_DOUBLE_EQ(telegrams[1]["tilt_deg"].get<double>(), 0.0);
+    }
+
+    std::ofstream(path("bad.toml")) << "[camera.1]\nzoom_second = 4\n";
+    auto bad = start({"--calibration", path("bad.toml"), "--replay", path("record")});
+    EXPECT_EQ(bad->wait(nullptr), 2);
+    EXPECT_NE(read("stderr").find(path("bad.toml") + ":2: camera.1: unknown key zoom_second"),
+              std::string::npos)
+        << read("stderr");
+}
+
 } // namespace
 } // namespace ptztools

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -113,6 +114,21 @@ JsonLine &JsonLine::add(std::string_view key, std::int64_t number)
         throw std::length_error("JsonLine: too many fields");
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const std::size_t begin = values_.size();
+    values_.append(digits, end);
+    fields_[count_++] = {key, begin, values_.size()};
+    return *this;
+}
+
+JsonLine &JsonLine::addDecimal(std::string_view key, double number, int decimals)
+{
+    if (count_ == fields_.size())
+        throw std::length_error("JsonLine: too many fields");
+    char digits[64];
+    auto [end, ec] =
+        std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, decimals);
+    if (ec != std::errc() || !std::isfinite(number))
+        end = std::copy_n("null", 4, digits);
     const std::size_t begin = values_.size();
     values_.append(digits, end);
     fields_[count_++] = {key, begin, values_.size()};

@@ -16,6 +16,8 @@ public:
     // Keys are names with static storage (string literals), at most 16.
     JsonLine &add(std::string_view key, std::string_view text);
     JsonLine &add(std::string_view key, std::int64_t number);
+    // A number with `decimals` digits after the point (degrees and the like).
+    JsonLine &addDecimal(std::string_view key, double number, int decimals);
     // Starts again, keeping the memory.
     void clear();
     // The object, keys in order, no newline.

@@ -1,5 +1,8 @@
 #include "camera_model.h"
 
+#include <charconv>
+#include <cstdio>
+
 namespace ptztools {
 
 std::vector<CameraFlag> CameraModel::receive(const Telegram &t, MonitorTime now)
@@ -45,7 +48,49 @@ std::vector<CameraFlag> CameraModel::receive(const Telegram &t, MonitorTime now)
     }
     if (!cam.moving())
         cam.motionRenewed.reset();
+    moveDome(cam, t, now);
     return flags;
+}
+
+void CameraModel::moveAsCalibrated(const LineCalibration &calibration, const DomeFaults &faults)
+{
+    calibration_ = calibration;
+    faults_ = faults;
+    for (auto &[number, c] : calibration_.cameras) {
+        for (double &speed : c.panDegreesPerSecond)
+            speed *= faults.speedFactor;
+        for (double &speed : c.tiltDegreesPerSecond)
+            speed *= faults.speedFactor;
+        c.zoomSeconds /= faults.speedFactor;
+    }
+}
+
+void CameraModel::moveDome(CameraState &cam, const Telegram &t, MonitorTime now) const
+{
+    if (calibration_.cameras.empty())
+        return;
+    if (!cam.dome) {
+        int number = -1;
+        std::from_chars(t.address.data(), t.address.data() + t.address.size(), number);
+        const CameraCalibration *c = calibration_.find(number);
+        if (c == nullptr)
+            return;
+        cam.dome.emplace(*c, Position{}, now);
+    }
+    if (t.kind == TelegramKind::PanTilt || t.kind == TelegramKind::Zoom ||
+        t.kind == TelegramKind::ZoomFocusStop)
+        cam.domeLater.push_back({now + faults_.delay, t.kind, t.motion, cam.zoom});
+    // What has taken effect by now, in the order heard: the model is then
+    // at `now` or before, where the report asks it.
+    while (!cam.domeLater.empty() && cam.domeLater.front().at <= now) {
+        const CameraState::DomeMotion &m = cam.domeLater.front();
+        if (m.kind == TelegramKind::PanTilt)
+            cam.dome->panTilt(m.panTilt.panDirection, m.panTilt.panStep, m.panTilt.tiltDirection,
+                              m.panTilt.tiltStep, m.at);
+        else
+            cam.dome->zoom(m.zoom, m.at);
+        cam.domeLater.pop_front();
+    }
 }
 
 std::vector<CameraFlag> CameraModel::check(MonitorTime now)
@@ -93,6 +138,17 @@ void appendState(std::string &out, const CameraState &s)
     out += s.zoom == 0 ? ", zoom stop" : s.zoom > 0 ? ", zoom in" : ", zoom out";
     out += ", focus ";
     out += s.focus;
+}
+
+void appendPosition(std::string &out, const CameraState &s, MonitorTime now)
+{
+    if (!s.dome)
+        return;
+    const Position p = s.dome->position(now);
+    char text[96];
+    std::snprintf(text, sizeof text, ", at pan %.2f°, tilt %.2f°, zoom %.3f", p.pan, p.tilt,
+                  p.zoom);
+    out += text;
 }
 
 } // namespace ptztools

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "calibration.h"
+#include "motion_model.h"
 #include "telegram.h"
 
 namespace ptztools {
@@ -28,6 +31,18 @@ struct CameraState {
     std::map<TelegramKind, int> telegrams;
     std::set<int> panSteps, tiltSteps;
 
+    // Where the camera points, for a calibrated virtual camera: its motion
+    // model, moved by what it heard, and what it heard that takes effect
+    // only later (a slow dome).
+    std::optional<MotionModel> dome;
+    struct DomeMotion {
+        MonitorTime at;
+        TelegramKind kind;
+        PanTiltMotion panTilt;
+        int zoom;
+    };
+    std::deque<DomeMotion> domeLater;
+
     bool moving() const
     {
         return panTilt.panDirection != 0 || panTilt.tiltDirection != 0 || zoom != 0;
@@ -39,10 +54,23 @@ struct CameraFlag {
     std::string message;
 };
 
+// How a calibrated virtual camera differs from its calibration, to show
+// how an estimate drifts: its speeds off by a factor, and each telegram
+// taking effect a while after it was heard.
+struct DomeFaults {
+    double speedFactor = 1.0; // 1.03: 3 % faster than calibrated
+    std::chrono::milliseconds delay{0};
+};
+
 class CameraModel {
 public:
     // A motion older than twice the host's timer interval counts as lost.
     explicit CameraModel(std::chrono::milliseconds timerInterval) : interval_(timerInterval) {}
+
+    // From now on every camera the calibration names moves as a dome with
+    // that calibration (and those faults) would, starting at pan 0, tilt 0,
+    // zoom 0 when it hears its first telegram.
+    void moveAsCalibrated(const LineCalibration &calibration, const DomeFaults &faults);
 
     // Applies one telegram; returns what looks wrong about it.
     std::vector<CameraFlag> receive(const Telegram &telegram, MonitorTime now);
@@ -53,13 +81,20 @@ public:
     std::chrono::milliseconds timerInterval() const { return interval_; }
 
 private:
+    void moveDome(CameraState &camera, const Telegram &telegram, MonitorTime now) const;
+
     std::chrono::milliseconds interval_;
     std::map<std::string, CameraState> cameras_;
+    LineCalibration calibration_; // with the faults applied
+    DomeFaults faults_;
 };
 
 // "menu closed, pan right step 6, tilt stop, zoom stop, focus far".
 std::string describeState(const CameraState &state);
 // The same, appended to `out` (said for every telegram: no string of its own).
 void appendState(std::string &out, const CameraState &state);
+// ", at pan 12.0°, tilt -4.5°, zoom 0.25" for a calibrated camera at `now`;
+// nothing for another.
+void appendPosition(std::string &out, const CameraState &state, MonitorTime now);
 
 } // namespace ptztools

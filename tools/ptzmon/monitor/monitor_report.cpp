@@ -51,10 +51,16 @@ void MonitorReport::telegram(const Telegram &t, MonitorTime now)
         [&]() -> const std::string & {
             line_.clear();
             addTelegramFields(line_, t);
-            return line_.add("event", "telegram")
+            line_.add("event", "telegram")
                 .add("time_ms", millis(now))
-                .add("state", describeState(state))
-                .line();
+                .add("state", describeState(state));
+            if (state.dome) {
+                const Position p = state.dome->position(now);
+                line_.addDecimal("pan_deg", p.pan, 3)
+                    .addDecimal("tilt_deg", p.tilt, 3)
+                    .addDecimal("zoom", p.zoom, 4);
+            }
+            return line_.line();
         },
         [&]() -> const std::string & {
             std::string &text = text_;
@@ -75,6 +81,7 @@ void MonitorReport::telegram(const Telegram &t, MonitorTime now)
             text += t.address;
             text += " now: ";
             appendState(text, state);
+            appendPosition(text, state, now);
             appendRenewed(text, state, now);
             text += '\n';
             return text;

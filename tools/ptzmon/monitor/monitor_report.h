@@ -31,6 +31,12 @@ public:
     void finish(MonitorTime now) override;
 
     const CameraModel &model() const { return model_; }
+    // The virtual camera moves as calibrated domes do and tells where each
+    // points (camera_model.h).
+    void moveAsCalibrated(const LineCalibration &calibration, const DomeFaults &faults)
+    {
+        model_.moveAsCalibrated(calibration, faults);
+    }
     std::size_t malformedBytes() const { return malformedBytes_; }
 
 private:
