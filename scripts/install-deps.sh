@@ -19,6 +19,11 @@ packages=(
   librapidxml-dev libcli11-dev nlohmann-json3-dev libboost-dev
   # the calibration file of the position estimate (and ptzonvif's configuration): TOML
   libtomlplusplus-dev
+  # the man pages (help2man from each program's --help, pandoc for the
+  # capture format's page), and the packages' own checks
+  # (scripts/package-test.sh): lintian, and bash-completion, whose
+  # pkg-config file says where completions go
+  help2man pandoc lintian bash-completion
   # the serial device server the tools' tests run against
   ser2net
   # ptzhost --interactive: the full screen, and the terminal its test types into
