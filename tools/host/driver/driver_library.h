@@ -7,17 +7,32 @@
 
 namespace ptztools {
 
-// The eight entry points every driver of this interface exports.
+// The eight entry points every driver of this interface exports, typed as
+// the driver's header declares them.
 struct DriverApi {
-    DriverInstance *(*init)(void *, int64_t, const char *, sendBytes, int64_t) = nullptr;
-    void (*release)(DriverInstance *) = nullptr;
-    const char *const *(*getModelList)(void *) = nullptr;
-    const char *(*getCapabilities)(void *) = nullptr;
-    void *(*getIcon)(void *, int32_t, void *) = nullptr;
-    void (*handleEvent)(DriverInstance *, const char *, const char *) = nullptr;
-    int32_t (*movePtz)(DriverInstance *, int32_t, int32_t, int32_t) = nullptr;
-    int32_t (*execute)(DriverInstance *, int32_t, int32_t) = nullptr;
+    decltype(&kivdll_init) init = nullptr;
+    decltype(&kivdll_release) release = nullptr;
+    decltype(&kivdll_getModelList) getModelList = nullptr;
+    decltype(&kivdll_getCapabilities) getCapabilities = nullptr;
+    decltype(&kivdll_getIcon) getIcon = nullptr;
+    decltype(&kivdll_handleEvent) handleEvent = nullptr;
+    decltype(&kivdll_movePtz) movePtz = nullptr;
+    decltype(&kivdll_execute) execute = nullptr;
 };
+
+// Each entry point's exported name with the member it fills, in one table:
+// `visit(name, member)` for every one of them.
+template <typename Api, typename Visit> void forEachEntryPoint(Api &api, Visit &&visit)
+{
+    visit("kivdll_init", api.init);
+    visit("kivdll_release", api.release);
+    visit("kivdll_getModelList", api.getModelList);
+    visit("kivdll_getCapabilities", api.getCapabilities);
+    visit("kivdll_getIcon", api.getIcon);
+    visit("kivdll_handleEvent", api.handleEvent);
+    visit("kivdll_movePtz", api.movePtz);
+    visit("kivdll_execute", api.execute);
+}
 
 class DriverLibrary {
 public:

@@ -1,7 +1,7 @@
 // A driver DLL loaded with LoadLibrary, by the path given: a relative path is
 // made absolute first, so that Windows loads that file and finds the DLLs it
 // needs next to it, not a DLL of the same name on the search path.
-#include "driver_library.h"
+#include "native_library.h"
 #include "setup_error.h"
 #include "wide_text.h"
 #include "windows_error.h"
@@ -10,21 +10,9 @@
 
 #include <vector>
 
-namespace ptztools {
-namespace {
+namespace ptztools::native_library {
 
-template <typename Function>
-void resolve(HMODULE module, const std::string &path, const char *name, Function &into)
-{
-    FARPROC symbol = ::GetProcAddress(module, name);
-    if (symbol == nullptr)
-        throw SetupError(path + ": the library does not export " + name);
-    into = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(symbol));
-}
-
-} // namespace
-
-DriverLibrary::DriverLibrary(const std::string &path) : path_(path)
+void *open(const std::string &path)
 {
     const std::wstring given = widened(path);
     std::vector<wchar_t> full(32768);
@@ -40,22 +28,14 @@ DriverLibrary::DriverLibrary(const std::string &path) : path_(path)
     ::SetErrorMode(previous);
     if (module == nullptr)
         throw SetupError("cannot load driver library " + path + ": " + windowsErrorText(error));
-    handle_ = module;
-    try {
-        resolve(module, path, "kivdll_init", api_.init);
-        resolve(module, path, "kivdll_release", api_.release);
-        resolve(module, path, "kivdll_getModelList", api_.getModelList);
-        resolve(module, path, "kivdll_getCapabilities", api_.getCapabilities);
-        resolve(module, path, "kivdll_getIcon", api_.getIcon);
-        resolve(module, path, "kivdll_handleEvent", api_.handleEvent);
-        resolve(module, path, "kivdll_movePtz", api_.movePtz);
-        resolve(module, path, "kivdll_execute", api_.execute);
-    } catch (...) {
-        ::FreeLibrary(module);
-        throw;
-    }
+    return module;
 }
 
-DriverLibrary::~DriverLibrary() { ::FreeLibrary(static_cast<HMODULE>(handle_)); }
+Symbol find(void *handle, const char *name)
+{
+    return reinterpret_cast<Symbol>(::GetProcAddress(static_cast<HMODULE>(handle), name));
+}
 
-} // namespace ptztools
+void close(void *handle) { ::FreeLibrary(static_cast<HMODULE>(handle)); }
+
+} // namespace ptztools::native_library
