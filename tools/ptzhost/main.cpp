@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "asio.h"
+#include "camera_number_option.h"
 #include "command_line.h"
 #include "console.h"
 #include "default_driver.h"
@@ -225,9 +226,11 @@ int main(int argc, char **argv)
         app.add_flag("--interactive", options.interactive,
                      "drive the camera from the keyboard on a full screen (the default when "
                      "standard input is a terminal and no SCRIPT is given)");
-    app.add_option("--camera", options.camera, "interactive mode: the camera address to start on")
+    app.add_option("--camera", options.camera,
+                   "interactive mode: the camera address to start on, 0 to 99")
         ->type_name("N")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(ptztools::cameraNumber());
     app.add_option("--key-repeat-ms", options.keyRepeatMs,
                    "interactive mode: a motion key pressed again within MS is being held, "
                    "not pressed a second time to stop (0: every press counts)")

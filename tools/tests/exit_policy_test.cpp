@@ -79,5 +79,57 @@ TEST(ExitPolicy, ACleanEndIsItsStatusWhenNothingFailsAfterIt)
     EXPECT_TRUE(policy.outcome().stopped.empty());
 }
 
+struct SentenceCase {
+    const char *name;
+    std::vector<std::pair<int, int32_t>> moves; // camera, pan speed (0 stops)
+    WayOut way;
+    std::string sentence;
+};
+
+// The end report says what the stops did, once, in words that are true.
+TEST(ExitPolicy, TheStopSentenceSaysWhatHappenedToEachCamera)
+{
+    const std::vector<SentenceCase> cases{
+        {"moving at the end",
+         {{4, 1201}},
+         WayOut::finished("the end of the script"),
+         "the end of the script: stopped camera 4, which was still moving"},
+        {"two moving",
+         {{1, 1201}, {4, -1201}},
+         WayOut::bySignal(SIGTERM),
+         "SIGTERM: stopped cameras 1 and 4, which were still moving"},
+        {"stopped by the script",
+         {{4, 1201}, {4, 0}},
+         WayOut::finished("the end of the script"),
+         "the end of the script: camera 4 had already stopped (no stop sent)"},
+        {"one moving, one stopped",
+         {{1, 1201}, {1, 0}, {2, 1201}},
+         WayOut::finished("q"),
+         "q: stopped camera 2, which was still moving; camera 1 had already stopped (no stop "
+         "sent)"},
+        {"the line closed",
+         {{1, 1201}},
+         WayOut::lineFailed("tcp:127.0.0.1:2001: the connection was closed by the other end"),
+         "the line failed: the stops to camera 1 may not have arrived"},
+        {"nothing moved",
+         {},
+         WayOut::finished("the end of the script"),
+         "the end of the script: no camera to stop"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        Calls calls;
+        HostSession session(linkedDriver(), clock, std::chrono::milliseconds(1500), calls);
+        for (const auto &[camera, pan] : c.moves) {
+            session.selectCamera(camera);
+            session.move(pan, 0, 0);
+        }
+        ExitPolicy policy(session);
+        policy.leave(c.way);
+        EXPECT_EQ(stopSentence(policy), c.sentence);
+    }
+}
+
 } // namespace
 } // namespace ptztools

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,7 +186,7 @@ struct StopCase {
     bool lineFails, recordFails;
     std::vector<std::string> calls;     // the stop calls and what they sent
     std::vector<std::string> onTheLine; // what the line took of the stops
-    std::vector<int> stopped, mayBeMoving;
+    std::vector<int> stopped, alreadyStopped, mayBeMoving;
 };
 
 // The one stop policy: pan/tilt and zoom of every camera that moved, the
@@ -201,20 +202,23 @@ TEST(HostSession, TheStopPolicyStopsWhatMovedOrFocusedOnEveryPath)
          false,
          allSent,
          {"pan/tilt stop", "zoom/focus stop", "zoom/focus stop"},
-         {1, 2, 4},
+         {1, 2},
+         {4},
          {}},
         {"record failing",
          false,
          true,
          allSent,
          {"pan/tilt stop", "zoom/focus stop", "zoom/focus stop"},
-         {1, 2, 4},
+         {1, 2},
+         {4},
          {}},
         {"line failing",
          true,
          false,
          {"1 move 0 0 0, pan/tilt stop (not sent), zoom/focus stop (not sent)",
           "2 exec 19 0, zoom/focus stop (not sent)", "4 move 0 0 0"},
+         {},
          {},
          {4},
          {1, 2}},
@@ -244,6 +248,7 @@ TEST(HostSession, TheStopPolicyStopsWhatMovedOrFocusedOnEveryPath)
         EXPECT_EQ(line.got, c.onTheLine);
         EXPECT_EQ(line.tries, c.lineFails ? 1 : 3) << "a failed line is tried once, then skipped";
         EXPECT_EQ(outcome.stopped, c.stopped);
+        EXPECT_EQ(outcome.alreadyStopped, c.alreadyStopped) << "no stop sent: camera 4 had stopped";
         EXPECT_EQ(outcome.mayBeMoving, c.mayBeMoving);
         EXPECT_EQ(outcome.lineFailure.has_value(), c.lineFails);
         EXPECT_FALSE(session.nextRefresh().has_value());
@@ -270,15 +275,17 @@ TEST(HostSession, AFailedRecordIsToldOnceAndTheLineGoesOn)
 struct AddressCase {
     std::vector<int> cameras;
     std::vector<std::string> warnings;
+    std::string lastParameters; // the last camera's instance gets these
 };
 
 TEST(HostSession, WarnsWhenTwoCameraNumbersDriveOneBusAddress)
 {
     const std::vector<AddressCase> cases{
-        {{10, 100},
-         {"", "camera 100 drives bus address 10, as camera 10 does: both cameras "
-              "answer the same telegrams"}},
-        {{1, 2, 12}, {"", "", ""}},
+        {{10, 5},
+         {"", "camera 5 drives bus address 10, as camera 10 does: both cameras "
+              "answer the same telegrams"},
+         "<parameter name='address'>10</parameter>"},
+        {{1, 2, 12}, {"", "", ""}, ""},
     };
     for (const auto &c : cases) {
         FakeClock clock;
@@ -286,12 +293,129 @@ TEST(HostSession, WarnsWhenTwoCameraNumbersDriveOneBusAddress)
         HostSession session(linkedDriver(), clock, kInterval, recorder);
         std::vector<std::string> warnings;
         for (int camera : c.cameras) {
+            if (camera == c.cameras.back() && !c.lastParameters.empty())
+                session.setNextParameters(c.lastParameters);
             session.selectCamera(camera);
             warnings.push_back(recorder.calls.back().warning);
             EXPECT_NE(recorder.calls.back().note.find("; bus address "), std::string::npos);
         }
         EXPECT_EQ(warnings, c.warnings);
     }
+}
+
+struct CameraNumberCase {
+    int number;
+    std::string busAddress; // empty: refused
+};
+
+// A camera's number is its two-digit bus address: any other number would
+// drive another camera ("camera 1000" drove 10) or none ("camera -1" sent
+// AD-0).
+TEST(HostSession, TakesCameraNumbers0To99AndRefusesOthersNamingTheRange)
+{
+    const std::vector<CameraNumberCase> cases{
+        {0, "00"}, {99, "99"}, {-1, ""}, {100, ""}, {1000, ""}, {INT32_MIN, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        FakeClock clock;
+        Recorder recorder;
+        Sink line(true, false);
+        HostSession session(linkedDriver(), clock, kInterval, recorder);
+        session.addSink(line);
+        if (c.busAddress.empty()) {
+            try {
+                session.selectCamera(c.number);
+                ADD_FAILURE() << "accepted";
+            } catch (const SessionError &e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "camera " + std::to_string(c.number) +
+                              ": camera numbers are 0 to 99 (the bus address)");
+            }
+            EXPECT_TRUE(recorder.calls.empty());
+            EXPECT_FALSE(session.selectedCamera().has_value());
+            continue;
+        }
+        session.selectCamera(c.number);
+        const CallRecord sent = session.event("OK", "press");
+        ASSERT_EQ(sent.telegrams.size(), 1u);
+        EXPECT_EQ(sent.telegrams[0].bytes.substr(3, 2), c.busAddress);
+    }
+}
+
+struct ReleaseCase {
+    const char *name;
+    std::vector<std::pair<int32_t, int32_t>> before; // exec calls; {0, pan} a move
+    std::vector<std::string> sent;                   // by the release, in order
+};
+
+// The driver's release sends nothing: a host that released a moving camera
+// left it moving.
+TEST(HostSession, AReleaseStopsAMovingOrFocusingCameraFirst)
+{
+    const std::vector<ReleaseCase> cases{
+        {"moving", {{0, 1201}}, {"move 0 0 0: pan/tilt stop"}},
+        {"focusing", {{19, 5}}, {"exec 19 0: zoom/focus stop"}},
+        {"moving and focusing",
+         {{0, 1201}, {19, -5}},
+         {"move 0 0 0: pan/tilt stop", "exec 19 0: zoom/focus stop"}},
+        {"stopped by the host", {{0, 1201}, {0, 0}}, {}},
+        {"idle", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        Recorder recorder;
+        HostSession session(linkedDriver(), clock, kInterval, recorder);
+        session.selectCamera(4);
+        for (const auto &[command, value] : c.before)
+            command == 0 ? session.move(value, 0, 0) : session.execute(command, value);
+        const std::size_t from = recorder.calls.size();
+        const CallRecord released = session.release();
+        EXPECT_EQ(released.call, "release");
+        EXPECT_TRUE(released.telegrams.empty());
+        std::vector<std::string> sent;
+        for (std::size_t i = from; i < recorder.calls.size(); ++i)
+            for (const auto &t : recorder.calls[i].telegrams)
+                sent.push_back(recorder.calls[i].call + ": " + meaningText(decodeOne(t.bytes)));
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(recorder.calls.back().call, "release") << "the stops come first";
+        EXPECT_TRUE(session.camerasInMotion().empty());
+        EXPECT_FALSE(session.nextRefresh().has_value());
+    }
+}
+
+// What a call returns is what its observer is told: the driver's result,
+// the telegrams, and whether the line took them.
+TEST(HostSession, EachCallReturnsItsResultTelegramsAndWhetherTheLineTookThem)
+{
+    FakeClock clock;
+    Recorder recorder;
+    Sink line(true, false);
+    HostSession session(linkedDriver(), clock, kInterval, recorder);
+    session.addSink(line);
+    session.selectCamera(1);
+    const CallRecord preset = session.execute(KIVDLL_COMMAND_PRESET_102, 5);
+    EXPECT_TRUE(preset.accepted());
+    EXPECT_TRUE(preset.telegrams.empty()) << "the driver accepts a preset and sends nothing";
+    const CallRecord outOfRange = session.execute(KIVDLL_COMMAND_PRESET_102, 65);
+    EXPECT_EQ(outOfRange.result, KIVDLL_RESULT_PRESET_OUT_OF_RANGE);
+    EXPECT_FALSE(outOfRange.accepted());
+    const CallRecord move = session.move(1201, 0, 0);
+    EXPECT_EQ(move.result, 0);
+    ASSERT_EQ(move.telegrams.size(), 1u);
+    EXPECT_TRUE(move.lineTookAll());
+    EXPECT_EQ(move.call, recorder.calls.back().call);
+    EXPECT_EQ(move.telegrams[0].bytes, recorder.calls.back().telegrams[0].bytes);
+
+    Sink failing(true, true);
+    HostSession broken(linkedDriver(), clock, kInterval, recorder);
+    broken.addSink(failing);
+    broken.selectCamera(1);
+    EXPECT_THROW(broken.move(1201, 0, 0), PortError);
+    const CallRecord after = broken.move(0, 0, 0);
+    ASSERT_EQ(after.telegrams.size(), 1u);
+    EXPECT_FALSE(after.lineTookAll()) << "a failed line takes nothing more";
 }
 
 TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)

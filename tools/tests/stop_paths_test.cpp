@@ -108,7 +108,7 @@ TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
         {"end of script",
          {},
          0,
-         "the end of the script: camera 1 still moving; camera 1 stopped",
+         "the end of the script: stopped camera 1, which was still moving",
          kStops},
         {"SIGINT", {}, 130, "", kStops},
         {"SIGTERM", {}, 143, "", kStops},
@@ -303,6 +303,15 @@ TEST_F(StopPaths, OverTcpTheStopsArriveAndALostConnectionEndsTheHost)
                                           ": the connection was closed by the other end"),
                       std::string::npos)
                 << read("stderr");
+            // The stops were written after the server had gone: whether
+            // the write failed or not, they may not have arrived.
+            const std::string err = read("stderr");
+            EXPECT_TRUE(err.find("ptzhost: the line failed: the stops to camera 1 may not have "
+                                 "arrived") != std::string::npos ||
+                        err.find("the stops did not reach the line: camera 1 may still be "
+                                 "moving") != std::string::npos)
+                << err;
+            EXPECT_EQ(err.find("stopped"), std::string::npos) << err;
         } else {
             EXPECT_EQ(status, 0) << read("stderr");
             EXPECT_TRUE(eventually([&] { return endsWith(kStops); }))

@@ -1,5 +1,7 @@
 #include "exit_policy.h"
 
+#include <algorithm>
+
 #include "exit_signals.h"
 #include "exit_status.h"
 #include "port_error.h"
@@ -46,6 +48,12 @@ bool ExitPolicy::leave(const WayOut &way)
         leaving_();
     wereMoving_ = session_.camerasInMotion();
     outcome_ = session_.stopEverything("stopping before the host closes: " + way.describe());
+    // A line that closed or failed on its own (a serial device server that
+    // went away) may take the stops without a word and still lose them.
+    if (way.kind == WayOut::Kind::LineFailed) {
+        outcome_.mayNotHaveArrived = std::move(outcome_.stopped);
+        outcome_.stopped.clear();
+    }
     for (Transport *line : lines_) {
         try {
             line->drain();
@@ -70,6 +78,51 @@ int ExitPolicy::exitStatus(bool badLines) const
     default:
         return kStatusFailed;
     }
+}
+
+namespace {
+
+bool holds(const std::vector<int> &cameras, int camera)
+{
+    return std::find(cameras.begin(), cameras.end(), camera) != cameras.end();
+}
+
+// "camera 4" or "cameras 1 and 4".
+std::string cameras(const std::vector<int> &list)
+{
+    return std::string(list.size() == 1 ? "camera " : "cameras ") + cameraList(list);
+}
+
+} // namespace
+
+std::string stopSentence(const ExitPolicy &policy)
+{
+    const StopOutcome &stop = policy.outcome();
+    const std::vector<int> &wereMoving = policy.wereMoving();
+    std::vector<int> movingStopped, stoppedAgain;
+    for (int camera : stop.stopped)
+        (holds(wereMoving, camera) ? movingStopped : stoppedAgain).push_back(camera);
+    const bool one = movingStopped.size() == 1;
+    std::vector<std::string> parts;
+    if (!movingStopped.empty())
+        parts.push_back("stopped " + cameras(movingStopped) +
+                        (one ? ", which was" : ", which were") + " still moving");
+    if (!stoppedAgain.empty())
+        parts.push_back("stopped " + cameras(stoppedAgain));
+    if (!stop.alreadyStopped.empty())
+        parts.push_back(cameras(stop.alreadyStopped) + " had already stopped (no stop sent)");
+    if (!stop.mayNotHaveArrived.empty())
+        parts.push_back("the stops to " + cameras(stop.mayNotHaveArrived) +
+                        " may not have arrived");
+    if (!stop.mayBeMoving.empty())
+        parts.push_back("the stops did not reach the line: " + cameras(stop.mayBeMoving) +
+                        " may still be moving");
+    if (parts.empty())
+        parts.push_back("no camera to stop");
+    std::string sentence = policy.wayOut() ? policy.wayOut()->describe() : "leaving";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        sentence += (i == 0 ? ": " : "; ") + parts[i];
+    return sentence;
 }
 
 std::string cameraList(const std::vector<int> &cameras)

@@ -73,6 +73,12 @@ private:
     StopOutcome outcome_;
 };
 
+// What the way out did, as one sentence: "the end of the script: stopped
+// camera 4, which was still moving", "signal SIGTERM: camera 2 had already
+// stopped (no stop sent)", "the line failed: the stops to camera 1 may not
+// have arrived". Only after the policy has left.
+std::string stopSentence(const ExitPolicy &policy);
+
 // "1, 3 and 12".
 std::string cameraList(const std::vector<int> &cameras);
 

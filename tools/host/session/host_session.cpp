@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "camera_numbers.h"
 #include "driver_probe.h"
 #include "port_error.h"
 
@@ -93,6 +94,8 @@ void HostSession::transmitted(int camera, std::string_view bytes)
             }
         }
     }
+    if (!sent.lineFailed)
+        ++lineTaken_;
     if (current_ != nullptr)
         current_->telegrams.push_back(std::move(sent));
 }
@@ -124,8 +127,10 @@ void HostSession::noteBusAddress(Camera &camera, CallRecord &record)
                              " does: both cameras answer the same telegrams";
 }
 
-void HostSession::selectCamera(int address)
+CallRecord HostSession::selectCamera(int address)
 {
+    if (auto problem = cameraNumberProblem(address))
+        throw SessionError(*problem);
     serviceRefresh();
     auto found = cameras_.find(address);
     if (found != cameras_.end()) {
@@ -133,7 +138,7 @@ void HostSession::selectCamera(int address)
         CallRecord record{
             "camera " + std::to_string(address), address, std::nullopt, false, "selected", {}, {}};
         finish(record);
-        return;
+        return record;
     }
     auto camera = std::make_unique<Camera>();
     camera->session = this;
@@ -159,16 +164,17 @@ void HostSession::selectCamera(int address)
     selected_ = address;
     noteBusAddress(made, record);
     finish(record);
+    return record;
 }
 
-void HostSession::move(int32_t pan, int32_t tilt, int32_t zoom)
+CallRecord HostSession::move(int32_t pan, int32_t tilt, int32_t zoom)
 {
     serviceRefresh();
-    moveCamera(selected(), pan, tilt, zoom, {});
+    return moveCamera(selected(), pan, tilt, zoom, {});
 }
 
-void HostSession::moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom,
-                             std::string why)
+CallRecord HostSession::moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom,
+                                   std::string why)
 {
     CallRecord record{"move " + std::to_string(pan) + " " + std::to_string(tilt) + " " +
                           std::to_string(zoom),
@@ -185,6 +191,7 @@ void HostSession::moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t 
     camera.lineMoving = anyLineFailed(record) ? camera.lineMoving || camera.moving : camera.moving;
     camera.nextRefresh = clock_.now() + interval_;
     finish(record);
+    return record;
 }
 
 std::vector<int> HostSession::camerasInMotion() const
@@ -196,42 +203,51 @@ std::vector<int> HostSession::camerasInMotion() const
     return out;
 }
 
+bool HostSession::stopCamera(Camera &camera, const std::string &why)
+{
+    const std::size_t takenBefore = lineTaken_;
+    // Each call on its own: a failure on one keeps none of the others from
+    // being made.
+    if (camera.everMoved) {
+        try {
+            moveCamera(camera, 0, 0, 0, why);
+        } catch (const std::exception &) {
+        }
+    }
+    if (camera.everFocused) {
+        try {
+            executeOn(camera, kFocusCommand, 0, why);
+        } catch (const std::exception &) {
+        }
+    }
+    return lineTaken_ > takenBefore;
+}
+
 StopOutcome HostSession::stopEverything(const std::string &why)
 {
     StopOutcome outcome;
     for (auto &[address, camera] : cameras_) {
         if (!camera->everMoved && !camera->everFocused)
             continue;
-        // Each call on its own: a failure on one keeps none of the others
-        // from being made.
-        if (camera->everMoved) {
-            try {
-                moveCamera(*camera, 0, 0, 0, why);
-            } catch (const std::exception &) {
-            }
-        }
-        if (camera->everFocused) {
-            try {
-                executeOn(*camera, kFocusCommand, 0, why);
-            } catch (const std::exception &) {
-            }
-        }
+        const bool took = stopCamera(*camera, why);
         if (lineFailure_ && (camera->lineMoving || camera->lineFocusing))
             outcome.mayBeMoving.push_back(address);
-        else
+        else if (took)
             outcome.stopped.push_back(address);
+        else
+            outcome.alreadyStopped.push_back(address);
     }
     outcome.lineFailure = lineFailure_;
     return outcome;
 }
 
-void HostSession::execute(int32_t command, int32_t value)
+CallRecord HostSession::execute(int32_t command, int32_t value)
 {
     serviceRefresh();
-    executeOn(selected(), command, value, {});
+    return executeOn(selected(), command, value, {});
 }
 
-void HostSession::executeOn(Camera &camera, int32_t command, int32_t value, std::string why)
+CallRecord HostSession::executeOn(Camera &camera, int32_t command, int32_t value, std::string why)
 {
     CallRecord record{"exec " + std::to_string(command) + " " + std::to_string(value),
                       camera.address,
@@ -249,9 +265,10 @@ void HostSession::executeOn(Camera &camera, int32_t command, int32_t value, std:
             anyLineFailed(record) ? camera.lineFocusing || camera.focusing : camera.focusing;
     }
     finish(record);
+    return record;
 }
 
-void HostSession::event(const std::string &name, const std::string &action)
+CallRecord HostSession::event(const std::string &name, const std::string &action)
 {
     serviceRefresh();
     Camera &camera = selected();
@@ -260,18 +277,28 @@ void HostSession::event(const std::string &name, const std::string &action)
     current_ = &record;
     driver_.handleEvent(camera.instance, name.c_str(), action.c_str());
     finish(record);
+    return record;
 }
 
-void HostSession::release()
+CallRecord HostSession::release()
 {
     serviceRefresh();
     Camera &camera = selected();
+    // The driver forgets the instance without a word to the camera: one
+    // that is moving would go on moving. A failing line ends the call here,
+    // with the instance kept for the way out's stops.
+    const std::string why = "stopping before the release";
+    if (camera.moving || camera.lineMoving)
+        moveCamera(camera, 0, 0, 0, why);
+    if (camera.focusing || camera.lineFocusing)
+        executeOn(camera, kFocusCommand, 0, why);
     CallRecord record{"release", camera.address, std::nullopt, false, "instance released", {}, {}};
     current_ = &record;
     driver_.release(camera.instance);
     cameras_.erase(camera.address);
     selected_.reset();
     finish(record);
+    return record;
 }
 
 void HostSession::serviceRefresh()

@@ -43,14 +43,28 @@ struct SentTelegram {
     bool lineFailed = false; // the line failed on it or before: it never went out
 };
 
+// One call the session made on the driver, and what came of it: what every
+// session call returns, and what its observer is told.
 struct CallRecord {
     std::string call; // "move 1201 0 0", "refresh: execute 256 0"
     int camera = 0;
-    std::optional<int32_t> result; // for the calls that return one
-    bool byTimer = false;          // a refresh issued by the timer
-    std::string note;              // "instance created with ...", ...
-    std::string warning;           // "camera 100 drives bus address 10, as camera 10 does"
-    std::vector<SentTelegram> telegrams;
+    std::optional<int32_t> result;       // the driver's return value, for the calls that return one
+    bool byTimer = false;                // a refresh issued by the timer
+    std::string note;                    // "instance created with ...", ...
+    std::string warning;                 // "camera 5 drives bus address 10, as camera 10 does"
+    std::vector<SentTelegram> telegrams; // what the call sent, in order
+
+    // The driver returned KIVDLL_RESULT_HANDLED.
+    bool accepted() const { return result == KIVDLL_RESULT_HANDLED; }
+    // Every telegram of the call went to the line (true when it sent none;
+    // false once the line has failed).
+    bool lineTookAll() const
+    {
+        for (const SentTelegram &t : telegrams)
+            if (t.lineFailed)
+                return false;
+        return true;
+    }
 };
 
 class SessionObserver {
@@ -71,10 +85,14 @@ public:
     virtual bool carriesLine() const { return false; }
 };
 
-// What the stop policy did.
+// What the stop policy did, camera by camera (each camera in one list).
 struct StopOutcome {
-    std::vector<int> stopped;     // cameras whose stops went out
-    std::vector<int> mayBeMoving; // the line failed: these may not have stopped
+    std::vector<int> stopped;        // cameras whose stops went out
+    std::vector<int> alreadyStopped; // no stop went out: the camera had stopped already
+    std::vector<int> mayBeMoving;    // the line failed: these may not have stopped
+    // The line had failed or closed when the stops were written: these
+    // stops went out but may not have arrived.
+    std::vector<int> mayNotHaveArrived;
     std::optional<std::string> lineFailure;
 };
 
@@ -88,17 +106,23 @@ public:
 
     void addSink(TelegramSink &sink) { sinks_.push_back(&sink); }
 
-    // Selects the camera with this bus address, creating its instance on
-    // first use.
-    void selectCamera(int address);
+    // Each call below returns its record, as its observer is told it, and
+    // throws SessionError for a call that cannot be made as asked.
+
+    // Selects the camera with this number (its bus address, 0 to 99),
+    // creating its instance on first use. A number outside that range is
+    // refused with a SessionError that names the range.
+    CallRecord selectCamera(int address);
     // The next instance created gets this parameter text instead of the one
     // made from its address.
     void setNextParameters(std::string text) { nextParameters_ = std::move(text); }
-    void move(int32_t pan, int32_t tilt, int32_t zoom);
-    void execute(int32_t command, int32_t value);
-    void event(const std::string &name, const std::string &action);
-    // Releases the selected camera's instance.
-    void release();
+    CallRecord move(int32_t pan, int32_t tilt, int32_t zoom);
+    CallRecord execute(int32_t command, int32_t value);
+    CallRecord event(const std::string &name, const std::string &action);
+    // Releases the selected camera's instance. A camera that moved or
+    // focused is stopped first, as on every way out (the driver's release
+    // sends nothing): those stop calls are reported as calls of their own.
+    CallRecord release();
     // Lets time pass on the session's clock, issuing the refreshes that fall
     // due. (A front end on the event loop uses a RefreshTimer and its own
     // timers instead.)
@@ -134,8 +158,11 @@ public:
 
 private:
     Camera &selected();
-    void moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom, std::string why);
-    void executeOn(Camera &camera, int32_t command, int32_t value, std::string why);
+    CallRecord moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom, std::string why);
+    CallRecord executeOn(Camera &camera, int32_t command, int32_t value, std::string why);
+    // The stop policy on one camera; true when a stop it sent reached the
+    // line (or the host has no line).
+    bool stopCamera(Camera &camera, const std::string &why);
     void finish(CallRecord &record);
     void noteBusAddress(Camera &camera, CallRecord &record);
 
@@ -152,6 +179,7 @@ private:
     std::vector<TelegramSink *> failedSinks_;
     std::optional<std::string> lineFailure_, outputFailure_;
     bool failureToTell_ = false; // a sink failed during the call being made
+    std::size_t lineTaken_ = 0;  // telegrams the line took (all of them, with no line)
     std::function<void()> scheduleChanged_;
 };
 

@@ -26,16 +26,8 @@ void tell(const ExitPolicy &policy, HostReport &report, Output &out, int failedL
     const WayOut &way = *policy.wayOut();
     const StopOutcome &stop = policy.outcome();
     report.setLine(0);
-    std::string what = way.describe();
-    if (!policy.wereMoving().empty())
-        what += ": " + cameraWord(policy.wereMoving()) + " still moving";
-    if (!stop.mayBeMoving.empty())
-        report.note(what + "; the line failed: " + cameraWord(stop.mayBeMoving) +
-                    " may still be moving");
-    else if (!stop.stopped.empty())
-        report.note(what + "; " + cameraWord(stop.stopped) + " stopped");
-    else
-        report.note(what + "; no camera to stop");
+    const std::string sentence = stopSentence(policy);
+    report.note(sentence);
     if (failedLines > 0)
         report.note(std::to_string(failedLines) + " script line" + (failedLines == 1 ? "" : "s") +
                     " failed");
@@ -52,8 +44,8 @@ void tell(const ExitPolicy &policy, HostReport &report, Output &out, int failedL
     if (!stop.mayBeMoving.empty())
         std::cerr << "ptzhost: error: the stops did not reach the line: "
                   << cameraWord(stop.mayBeMoving) << " may still be moving\n";
-    else if (!failures.empty() && !stop.stopped.empty())
-        std::cerr << "ptzhost: " << cameraWord(stop.stopped) << " stopped before closing\n";
+    else if (!failures.empty() && !(stop.stopped.empty() && stop.mayNotHaveArrived.empty()))
+        std::cerr << "ptzhost: " << sentence << '\n';
 }
 
 } // namespace

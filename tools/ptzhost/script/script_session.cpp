@@ -15,12 +15,14 @@ void ScriptSession::start(std::function<void(const End &)> ended,
 {
     ended_ = std::move(ended);
     callFailed_ = std::move(failed);
+    reading_.emplace(io_.get_executor());
     script_.start({[this](std::string_view bytes) {
                        lines_.feed(bytes);
                        runLines();
                    },
                    [this](const std::optional<std::string> &failure) {
                        inputEnded_ = true;
+                       reading_.reset();
                        readFailure_ = failure;
                        runLines();
                    }});
@@ -31,6 +33,7 @@ void ScriptSession::stop()
     stopped_ = true;
     script_.stop();
     wait_.cancel();
+    reading_.reset();
 }
 
 void ScriptSession::runLines()

@@ -45,6 +45,9 @@ private:
     HostSession &session_;
     HostReport &report_;
     asio::steady_timer wait_;
+    // The script still being read is work for the loop, also where the
+    // stream's reads are not the loop's own (a reader thread on Windows).
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> reading_;
     ScriptLines lines_; // read, not yet run
     bool inputEnded_ = false;
     std::optional<std::string> readFailure_;

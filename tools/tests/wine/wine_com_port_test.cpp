@@ -303,6 +303,17 @@ TEST_F(WineTools, TheScriptsEndStopsACameraStillMoving)
     EXPECT_EQ(arrived.substr(arrived.size() - kPanTiltStop.size()), kPanTiltStop);
 }
 
+// No --port: a dry run, as on Linux. The wait leaves the loop with nothing
+// of its own to wait on but the script, read by a thread.
+TEST_F(WineTools, AScriptWithoutAPortIsADryRun)
+{
+    WineProgram host(scratch_, {PTZHOST_EXE, kDriver}, "camera 1\nmove 1201 0 0\nwait 300\n");
+    EXPECT_EQ(host.wait(), 0) << host.out() << host.err();
+    for (const char *expected : {"pan right step 6, tilt stop", "pan/tilt stop",
+                                 "the end of the script: stopped camera 1, which was still moving"})
+        EXPECT_NE(host.out().find(expected), std::string::npos) << expected << "\n" << host.out();
+}
+
 TEST_F(WineTools, CtrlCStopsTheCameraBeforeTheHostEnds)
 {
     WineComPort port(8);
