@@ -15,9 +15,8 @@ constexpr int32_t kFocus = KIVDLL_COMMAND_FOCUS;
 } // namespace
 
 LineCameras::LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
-                         const SessionLog &results, PortFailed portFailed, int32_t slowestPan)
-    : io_(io), session_(session), results_(results), portFailed_(std::move(portFailed)),
-      slowestPan_(slowestPan)
+                         PortFailed portFailed, int32_t slowestPan)
+    : io_(io), session_(session), portFailed_(std::move(portFailed)), slowestPan_(slowestPan)
 {
 }
 
@@ -91,12 +90,11 @@ int32_t LineCameras::execute(int camera, int32_t command, int32_t value)
 {
     try {
         session_.selectCamera(camera);
-        session_.execute(command, value);
+        return session_.execute(command, value).result.value_or(KIVDLL_RESULT_UNSUPPORTED);
     } catch (const ptztools::PortError &e) {
         portFailed_(e.what());
-        return -1;
+        return KIVDLL_RESULT_UNSUPPORTED;
     }
-    return results_.lastResult().value_or(-1);
 }
 
 int32_t LineCameras::gotoPreset(int camera, int32_t preset)

@@ -24,7 +24,6 @@
 #include "asio.h"
 #include "camera_control.h"
 #include "host_session.h"
-#include "session_log.h"
 
 namespace ptzonvif {
 
@@ -33,8 +32,8 @@ public:
     using PortFailed = std::function<void(const std::string &)>;
 
     // `slowestPan`: the host speed of the driver's slowest pan step.
-    LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
-                const SessionLog &results, PortFailed portFailed, int32_t slowestPan);
+    LineCameras(boost::asio::io_context &io, ptztools::HostSession &session, PortFailed portFailed,
+                int32_t slowestPan);
 
     void continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
                         std::chrono::milliseconds timeout) override;
@@ -57,7 +56,6 @@ private:
 
     boost::asio::io_context &io_;
     ptztools::HostSession &session_;
-    const SessionLog &results_;
     PortFailed portFailed_;
     int32_t slowestPan_;
     std::map<int, Motion> motions_;

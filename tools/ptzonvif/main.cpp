@@ -11,6 +11,7 @@
 #include <set>
 
 #include "asio.h"
+#include "camera_number_option.h"
 #include "capabilities.h"
 #include "command_line.h"
 #include "config_file.h"
@@ -190,7 +191,7 @@ int run(Options options)
         io.stop();
     };
     ptzonvif::LineCameras cameras(
-        io, session, sessionLog,
+        io, session,
         [&](const std::string &message) {
             // Leaving from inside a driver call's failure would re-enter the
             // session: leave it to the loop.
@@ -208,8 +209,11 @@ int run(Options options)
                                 leave(ptztools::WayOut::lineFailed(
                                     failure.value_or(options.port + ": the line ended")));
                             }});
-    for (const int camera : options.cameras)
-        session.selectCamera(camera);
+    for (const int camera : options.cameras) {
+        const ptztools::CallRecord selected = session.selectCamera(camera);
+        if (!selected.warning.empty())
+            say("warning: " + selected.warning);
+    }
     // Whatever the cameras were doing before the gateway started (a crash, a
     // restart, another host), each gets a stop before the first request.
     for (const int camera : options.cameras)
@@ -222,8 +226,8 @@ int run(Options options)
     description.hardwareId = driver.path().substr(driver.path().find_last_of('/') + 1);
     description.cameras = options.cameras;
     description.streamUris = uris;
-    description.presetFirst = caps.presetFirst;
-    description.presetLast = caps.presetLast;
+    // No presets: the driver accepts its preset commands and sends the camera
+    // nothing, so a preset "set" or "gone to" here would be a claim, not a deed.
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
 
     signals = std::make_unique<ptztools::ExitSignals>(
@@ -287,9 +291,9 @@ int main(int argc, char **argv)
         ->required()
         ->check(ptztools::portText());
     app.add_option("--camera", options.cameras,
-                   "bus address of a camera on the line (repeatable; "
+                   "bus address of a camera on the line, 0 to 99 (repeatable; "
                    "1 by default)")
-        ->check(CLI::Range(1, 999))
+        ->check(ptztools::cameraNumber())
         ->allow_extra_args(false); // one value each time: what follows may be LIBRARY
     app.add_option("--listen", options.listen,
                    "HOST:PORT to serve ONVIF on (default 127.0.0.1:8080; beyond loopback only "

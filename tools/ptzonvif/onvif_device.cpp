@@ -676,6 +676,11 @@ std::string OnvifDevice::ptzOperation(Call &call)
         }
         return body + "</tptz:GetPresetsResponse>";
     }
+    // A device with no presets (the driver keeps none the gateway could
+    // stand behind) says so rather than answering OK for nothing done.
+    if ((name == "GotoPreset" || name == "SetPreset") &&
+        !(description_.presetFirst && description_.presetLast))
+        fail(actionNotSupported("this device keeps no presets"));
     if (name == "GotoPreset") {
         const int32_t preset = presetToken(required(op, ns::kPtz, "PresetToken").text);
         log_("GotoPreset camera " + std::to_string(camera) + " preset " + std::to_string(preset));

@@ -57,6 +57,7 @@ protected:
 
 const std::string host = PTZHOST;
 const std::string monitor = PTZMON;
+const std::string gateway = PTZONVIF;
 const std::string driver = DRIVER;
 
 struct CliCase {
@@ -119,6 +120,15 @@ TEST_F(Cli, ExitStatusAndMessageForEveryKindOfFault)
         {host + " " + driver, "camera 1\nmove 1 2\nexec 19 5\n", 1,
          "line 2: error: move takes 3 arguments, got 2"},
         {host + " " + driver, "camera 1\nexec 102 65\n", 0, "exec 102 65 -> -2"},
+        // A camera number is its two-digit bus address, in every tool.
+        {host + " " + driver, "camera -1\n", 1,
+         "line 1: error: camera -1: camera numbers are 0 to 99 (the bus address)"},
+        {host + " " + driver, "camera 99\ncamera 1000\n", 1,
+         "line 2: error: camera 1000: camera numbers are 0 to 99 (the bus address)"},
+        {host + " --camera 100 --interactive " + driver, "", 2,
+         "--camera: camera 100: camera numbers are 0 to 99 (the bus address)"},
+        {gateway + " --camera -1 --port /dev/null --user u --password-file p " + driver, "", 2,
+         "--camera: camera -1: camera numbers are 0 to 99 (the bus address)"},
         // Script text reaches the terminal escaped, never as control codes.
         {host + " " + driver, "camera 1\nevent \x1b[2JOK\n", 0, "event \\x1B[2JOK press"},
         {host + " --port /dev/null " + driver, "", 2,

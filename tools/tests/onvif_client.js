@@ -41,7 +41,7 @@ const operations = {
                                          (error, presets) => done(error, presets && Object.values(presets))),
     goto: ([token, preset]) => cam.gotoPreset({profileToken: token, preset}, error => done(error)),
     set: ([token, name]) => cam.setPreset({profileToken: token, presetName: name},
-                                          (error, data) => done(error, data && data[0] &&
+                                          (error, data) => done(error, !error && data && data[0] &&
                                               data[0].setPresetResponse[0].presetToken[0])),
     absolute: ([token]) => cam.absoluteMove({profileToken: token, x: 0.5, y: 0.5, zoom: 0},
                                             error => done(error)),

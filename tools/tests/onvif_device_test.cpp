@@ -433,6 +433,42 @@ TEST_F(OnvifOperations, AnswersCarryTheServiceAddressesProfilesAndPresets)
               std::string::npos);
 }
 
+// The gateway's own device: the driver's presets send nothing, so it
+// offers none, and a preset request is refused as not supported, never
+// answered as done.
+TEST_F(OnvifOperations, ADeviceWithoutPresetsListsNoneAndRefusesGotoAndSetAsNotSupported)
+{
+    DeviceDescription none = description();
+    none.presetFirst.reset();
+    none.presetLast.reset();
+    OnvifDevice plain{none, VelocityMap(threeSteps(), threeSteps()), cameras, credentials,
+                      [this](const std::string &line) { log.push_back(line); }};
+    auto ask = [&](const std::string &body) {
+        return plain.handle(
+            {kPtzPath, signedRequest(body), "gw.example:8080", "test", Clock::now()});
+    };
+    const std::string profile = "><ProfileToken>profile_1</ProfileToken>";
+    const HttpReply listed = ask("<GetPresets " + std::string(kPtz) + profile + "</GetPresets>");
+    EXPECT_EQ(listed.status, 200u);
+    EXPECT_EQ(listed.body.find("<tptz:Preset "), std::string::npos) << listed.body;
+    EXPECT_NE(ask("<GetNodes " + std::string(kPtz) + "/>")
+                  .body.find("<tt:MaximumNumberOfPresets>0</tt:MaximumNumberOfPresets>"),
+              std::string::npos);
+    for (const std::string &request :
+         {"<GotoPreset " + std::string(kPtz) + profile +
+              "<PresetToken>1</PresetToken></GotoPreset>",
+          "<SetPreset " + std::string(kPtz) + profile + "<PresetToken>1</PresetToken></SetPreset>",
+          "<SetPreset " + std::string(kPtz) + profile +
+              "<PresetName>Gate</PresetName></SetPreset>"}) {
+        const HttpReply refused = ask(request);
+        EXPECT_EQ(refused.status, 500u) << request;
+        EXPECT_NE(refused.body.find("<s:Subcode><s:Value>ter:ActionNotSupported</s:Value>"),
+                  std::string::npos)
+            << refused.body;
+    }
+    EXPECT_TRUE(cameras.calls.empty());
+}
+
 TEST_F(OnvifOperations, AHostHeaderThatIsNoHostIsNotEchoed)
 {
     const HttpReply reply = device.handle(

@@ -67,11 +67,16 @@ TEST_F(OnvifGateway, TheClientSeesTwoCamerasWithContinuousMovesOnly)
     EXPECT_FALSE(absolute["ok"]);
     EXPECT_NE(absolute.value("error", "").find("Optional Action Not Implemented"),
               std::string::npos);
-    // Presets: the range the capabilities declare, a fault beyond it.
-    EXPECT_EQ(client("presets profile_1")["result"].size(), 64u);
-    expectOk(client("goto profile_1 64"), "goto 64");
-    EXPECT_FALSE(client("goto profile_1 65")["ok"]);
-    EXPECT_EQ(client("set profile_2 Gate")["result"], "1");
+    // Presets: the driver accepts its preset commands and sends nothing, so
+    // the gateway offers none and does none as if done.
+    EXPECT_EQ(client("presets profile_1")["result"].size(), 0u);
+    for (const char *request : {"goto profile_1 1", "set profile_2 Gate"}) {
+        const auto refused = client(request);
+        EXPECT_FALSE(refused["ok"]) << request;
+        EXPECT_NE(refused.value("error", "").find("this device keeps no presets"),
+                  std::string::npos)
+            << refused.dump();
+    }
 }
 
 TEST_F(OnvifGateway, FullSpeedIsTheTopStepRefreshedUntilTheTimeoutStopsIt)
