@@ -23,8 +23,10 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,6 +160,9 @@ private:
 
 // A Windows program under Wine, its standard input from a file, its output
 // collected in files of the scratch directory.
+// Standard input as a pipe that the test writes when it pleases.
+struct PipedInput {};
+
 class WineProgram {
 public:
     WineProgram(const fs::path &scratch, const std::vector<std::string> &arguments,
@@ -166,10 +171,37 @@ public:
     {
         const fs::path in = scratch / "stdin";
         std::ofstream(in, std::ios::binary) << input;
+        start(arguments, ::open(in.c_str(), O_RDONLY));
+    }
+    WineProgram(const fs::path &scratch, const std::vector<std::string> &arguments, PipedInput)
+        : out_(scratch / "stdout"), err_(scratch / "stderr")
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) != 0)
+            throw std::runtime_error("pipe failed");
+        inputWriter_ = ends[1];
+        ::fcntl(inputWriter_, F_SETFD, FD_CLOEXEC);
+        start(arguments, ends[0]);
+        ::close(ends[0]);
+    }
+    // Piped input only.
+    void write(const std::string &text)
+    {
+        ASSERT_EQ(::write(inputWriter_, text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+    }
+    void closeInput()
+    {
+        if (inputWriter_ >= 0)
+            ::close(std::exchange(inputWriter_, -1));
+    }
+
+private:
+    void start(const std::vector<std::string> &arguments, int input)
+    {
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setpgid(0, 0); // the test's own signals stay with the test
-            const int input = ::open(in.c_str(), O_RDONLY);
             const int output = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int error = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(input, 0);
@@ -184,8 +216,11 @@ public:
             ::_exit(127);
         }
     }
+
+public:
     ~WineProgram()
     {
+        closeInput();
         if (pid_ > 0 && !exited_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -223,6 +258,7 @@ private:
     fs::path out_, err_;
     pid_t pid_ = -1;
     bool exited_ = false;
+    int inputWriter_ = -1;
 };
 
 // The bytes of every telegram the host reports, in order, from its --json
@@ -303,11 +339,16 @@ TEST_F(WineTools, TheScriptsEndStopsACameraStillMoving)
     EXPECT_EQ(arrived.substr(arrived.size() - kPanTiltStop.size()), kPanTiltStop);
 }
 
-// No --port: a dry run, as on Linux. The wait leaves the loop with nothing
-// of its own to wait on but the script, read by a thread.
+// No --port: a dry run, as on Linux. Until the script's first line comes,
+// and after a wait, the loop has nothing of its own to wait on but the
+// script, which a thread reads.
 TEST_F(WineTools, AScriptWithoutAPortIsADryRun)
 {
-    WineProgram host(scratch_, {PTZHOST_EXE, kDriver}, "camera 1\nmove 1201 0 0\nwait 300\n");
+    WineProgram host(scratch_, {PTZHOST_EXE, kDriver}, PipedInput{});
+    std::this_thread::sleep_for(1500ms);
+    host.write("camera 1\nmove 1201 0 0\nwait 300\n");
+    std::this_thread::sleep_for(1000ms);
+    host.closeInput();
     EXPECT_EQ(host.wait(), 0) << host.out() << host.err();
     for (const char *expected : {"pan right step 6, tilt stop", "pan/tilt stop",
                                  "the end of the script: stopped camera 1, which was still moving"})
