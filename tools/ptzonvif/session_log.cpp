@@ -6,7 +6,6 @@ namespace ptzonvif {
 
 void SessionLog::callDone(const ptztools::CallRecord &record)
 {
-    lastResult_ = record.result;
     if (record.note == "selected" && record.telegrams.empty())
         return; // every request selects its camera; only instances created are news
     std::string line = "camera " + std::to_string(record.camera) + ": " + record.call;

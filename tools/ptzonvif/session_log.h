@@ -1,6 +1,5 @@
 // What the gateway reports of the host session: each call to the driver with
-// the telegrams it caused, one line each, and the result of the last call for
-// those who need it (the preset commands).
+// the telegrams it caused, one line each.
 #pragma once
 
 #include <functional>
@@ -17,11 +16,9 @@ public:
     explicit SessionLog(Log log) : log_(std::move(log)) {}
 
     void callDone(const ptztools::CallRecord &record) override;
-    std::optional<int32_t> lastResult() const { return lastResult_; }
 
 private:
     Log log_;
-    std::optional<int32_t> lastResult_;
 };
 
 } // namespace ptzonvif

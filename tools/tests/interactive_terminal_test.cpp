@@ -259,7 +259,7 @@ TEST_F(InteractiveTerminal, AShortSessionSendsWhatEachKeyMeansAndQuitStopsEveryC
         {"Enter", {"01 menu key OK"}, ""},
         {"m", {"01 menu close"}, ""},
         {"-l 65g", {}, "go to preset 65: result -2 (refused)"},
-        {"-l 12g", {}, "go to preset 12: result 0 (accepted)"},
+        {"-l 12g", {}, "go to preset 12: the driver accepted it and sent nothing"},
         {"c 3 Enter", {}, "camera 3 selected"},
         {"Left", {"03 pan left step 7, tilt stop"}, ""},
     };

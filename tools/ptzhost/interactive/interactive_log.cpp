@@ -51,8 +51,6 @@ void ActivityLog::add(RowForms entry)
 
 void ActivityLog::callDone(const CallRecord &record)
 {
-    if (record.result)
-        lastResult_ = record.result;
     const std::string cause = record.call + answer(record);
     const std::string camera = std::to_string(record.camera);
     if (record.telegrams.empty()) {

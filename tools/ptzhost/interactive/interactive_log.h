@@ -28,8 +28,6 @@ public:
     const std::deque<RowForms> &entries() const { return entries_; }
     // How many entries were ever added.
     std::size_t added() const { return added_; }
-    // The result of the last call that returns one.
-    std::optional<int32_t> lastResult() const { return lastResult_; }
 
 private:
     void add(RowForms entry);
@@ -37,7 +35,6 @@ private:
     std::size_t keep_;
     std::deque<RowForms> entries_;
     std::size_t added_ = 0;
-    std::optional<int32_t> lastResult_;
 };
 
 } // namespace ptztools

@@ -29,12 +29,17 @@ std::string firstModel(const DriverApi &driver)
     return list != nullptr && list[0] != nullptr ? list[0] : "(no model)";
 }
 
-std::string resultText(const std::optional<int32_t> &result)
+// What came of a call, from its record: a driver that accepts a command and
+// sends nothing has done nothing the camera knows of.
+std::string resultText(const CallRecord &call)
 {
-    if (!result)
+    if (!call.result)
         return "no result";
-    return "result " + std::to_string(*result) +
-           (*result == KIVDLL_RESULT_HANDLED ? " (accepted)" : " (refused)");
+    if (!call.accepted())
+        return "result " + std::to_string(*call.result) + " (refused)";
+    if (call.telegrams.empty())
+        return "the driver accepted it and sent nothing";
+    return call.lineTookAll() ? "sent" : "the line took nothing";
 }
 
 KeyController keyController(const DriverApi &driver, const InteractiveOptions &options,
@@ -100,9 +105,8 @@ void InteractiveLoop::act(const KeyAction &action)
     } else if (const auto *menu = std::get_if<MenuAction>(&action)) {
         session_.event(menu->event, "press");
     } else if (const auto *preset = std::get_if<PresetAction>(&action)) {
-        session_.execute(KIVDLL_COMMAND_PRESET_102, preset->number);
-        status_ =
-            "go to preset " + std::to_string(preset->number) + ": " + resultText(log_.lastResult());
+        status_ = "go to preset " + std::to_string(preset->number) + ": " +
+                  resultText(session_.execute(KIVDLL_COMMAND_PRESET_102, preset->number));
     } else if (const auto *camera = std::get_if<CameraAction>(&action)) {
         session_.selectCamera(camera->address);
         opened_.insert(camera->address);
