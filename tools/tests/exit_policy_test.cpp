@@ -114,7 +114,7 @@ TEST(ExitPolicy, TheStopSentenceSaysWhatHappenedToEachCamera)
         {"nothing moved",
          {},
          WayOut::finished("the end of the script"),
-         "the end of the script: no camera to stop"},
+         "the end of the script; no camera to stop"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

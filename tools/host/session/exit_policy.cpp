@@ -117,9 +117,9 @@ std::string stopSentence(const ExitPolicy &policy)
     if (!stop.mayBeMoving.empty())
         parts.push_back("the stops did not reach the line: " + cameras(stop.mayBeMoving) +
                         " may still be moving");
-    if (parts.empty())
-        parts.push_back("no camera to stop");
     std::string sentence = policy.wayOut() ? policy.wayOut()->describe() : "leaving";
+    if (parts.empty())
+        return sentence + "; no camera to stop";
     for (std::size_t i = 0; i < parts.size(); ++i)
         sentence += (i == 0 ? ": " : "; ") + parts[i];
     return sentence;
