@@ -39,8 +39,6 @@ namespace {
 
 using namespace ptztools;
 
-constexpr int kDefaultRefreshMs = 1500;
-
 constexpr const char *kLibraryHelp = "the driver library (.so; default: the one PTZ_DRIVER names, "
                                      "else the installed driver)";
 
@@ -141,10 +139,10 @@ int runSession(const Options &options)
     ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
 
     int refreshMs = options.refreshMs;
-    if (refreshMs == 0 && caps.timerIntervalMs && *caps.timerIntervalMs > 0)
-        refreshMs = *caps.timerIntervalMs;
+    if (refreshMs == 0 && ptztools::timerInterval(caps))
+        refreshMs = static_cast<int>(ptztools::timerInterval(caps)->count());
     if (refreshMs == 0) {
-        refreshMs = kDefaultRefreshMs;
+        refreshMs = static_cast<int>(ptztools::kFallbackRefresh.count());
         report.note("no timer interval in the capabilities; refreshing every " +
                     std::to_string(refreshMs) + " ms");
     }

@@ -44,7 +44,6 @@
 namespace {
 
 constexpr int kSetupFailed = 2;
-constexpr int kDefaultRefreshMs = 1500;
 
 using boost::asio::ip::tcp;
 
@@ -131,9 +130,8 @@ int run(Options options)
         ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Tilt));
     if (velocity.panSpeeds().empty() || velocity.tiltSpeeds().empty())
         throw ptztools::SetupError("the driver moves at no pan or tilt speed the probe finds");
-    const int refreshMs = caps.timerIntervalMs.value_or(kDefaultRefreshMs) > 0
-                              ? caps.timerIntervalMs.value_or(kDefaultRefreshMs)
-                              : kDefaultRefreshMs;
+    const int refreshMs = static_cast<int>(
+        ptztools::timerInterval(caps).value_or(ptztools::kFallbackRefresh).count());
 
     boost::asio::io_context io;
     const auto settings = ptztools::parseLineSettings(caps.lineSettings);

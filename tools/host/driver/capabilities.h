@@ -2,6 +2,7 @@
 // header-only, so that the Linux and the Windows builds read it alike).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,5 +30,16 @@ struct Capabilities {
 
 // Never throws: a null, empty or broken text yields a `problem`.
 Capabilities readCapabilities(const char *text);
+
+// The refresh interval of a driver whose capabilities name none.
+inline constexpr std::chrono::milliseconds kFallbackRefresh{1500};
+
+// The driver's timer interval, when its capabilities name a positive one.
+inline std::optional<std::chrono::milliseconds> timerInterval(const Capabilities &caps)
+{
+    if (caps.wellFormed() && caps.timerIntervalMs && *caps.timerIntervalMs > 0)
+        return std::chrono::milliseconds(*caps.timerIntervalMs);
+    return std::nullopt;
+}
 
 } // namespace ptztools

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "asio.h"
+#include "capabilities.h"
 #include "driver_library.h"
 #include "host_session.h"
 #include "joystick_controller.h"
@@ -30,7 +31,7 @@ struct JoystickChoice {
 struct InteractiveOptions {
     int camera = 1;   // the address the session starts on
     std::string line; // where the telegrams go, for the screen
-    std::chrono::milliseconds refresh{1500};
+    std::chrono::milliseconds refresh = kFallbackRefresh;
     std::chrono::milliseconds keyRepeat{kDefaultKeyRepeatMs};
     std::optional<JoystickChoice> joystick; // a game controller beside the keys
 };

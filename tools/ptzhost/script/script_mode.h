@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asio.h"
+#include "capabilities.h"
 #include "driver_library.h"
 #include "host_report.h"
 #include "host_session.h"
@@ -18,7 +19,7 @@ namespace ptztools {
 
 struct ScriptMode {
     const DriverApi &driver;
-    std::chrono::milliseconds refresh{1500};
+    std::chrono::milliseconds refresh = kFallbackRefresh;
     std::string script;                // a path; empty or "-": standard input
     PortSink *line = nullptr;          // the line, when there is one
     std::vector<TelegramSink *> sinks; // all of them, the line included
