@@ -164,9 +164,11 @@ TEST_F(MonitorCli, AReplayWaitingForItsNextRecordEndsOnASignal)
         << "ptzcap1\nline=9600,8N1\n"
         << 'D' << '\0' << static_cast<char>(menu.size()) << menu << 'D' << step
         << static_cast<char>(menu.size()) << menu << 'Z' << '\0';
-    auto m = start({"--replay", path("long.cap"), "--speed", "0.000001", "--json", "--summary"});
+    auto m = start({"--replay", path("long.cap"), "--speed", "0.000001", "--json"});
     // The first record is played at once; then the replay waits.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(eventually([&] {
+        return read("stdout").find("\"event\":\"telegram\"") != std::string::npos;
+    })) << read("stderr");
     m->signal(SIGTERM);
     const auto status = m->wait(nullptr, 10s);
     ASSERT_TRUE(status) << "the replay did not end on SIGTERM";

@@ -37,7 +37,7 @@ PortSpec parsePortSpec(std::string_view text);
 // PortError.
 PortSpec parseListenSpec(std::string_view text);
 
-// The socket address to bind for a listen spec (localhost: 127.0.0.1).
+// The socket address to bind for a listening address (localhost: 127.0.0.1).
 asio::ip::tcp::endpoint listenEndpoint(const PortSpec &spec);
 
 } // namespace ptztools

@@ -8,6 +8,7 @@
 
 #include "homing.h"
 #include "motion_model.h"
+#include "test_dome.h"
 
 namespace ptztools {
 namespace {
@@ -15,18 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using Time = MotionModel::Time;
 
-CameraCalibration dome()
-{
-    CameraCalibration c;
-    c.panDegreesPerSecond = {0.10,  0.21,  0.47,  1.00,  3.19,  7.06,  12.01,  18.27,
-                             26.54, 35.55, 44.97, 57.52, 71.63, 86.02, 103.10, 120.24};
-    c.tiltDegreesPerSecond = c.panDegreesPerSecond;
-    c.tiltRange = {-90.0, 0.0};
-    c.zoomSeconds = 4.0;
-    c.wideFieldOfView = 48.0;
-    c.teleFieldOfView = 2.4;
-    return c;
-}
+CameraCalibration dome() { return testing::testDome(); }
 
 const Time t0{};
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "move_planner.h"
+#include "test_dome.h"
 
 namespace ptztools {
 namespace {
@@ -17,18 +18,7 @@ using namespace std::chrono_literals;
 using Time = MotionModel::Time;
 using Micros = std::chrono::microseconds;
 
-CameraCalibration dome()
-{
-    CameraCalibration c;
-    c.panDegreesPerSecond = {0.10,  0.21,  0.47,  1.00,  3.19,  7.06,  12.01,  18.27,
-                             26.54, 35.55, 44.97, 57.52, 71.63, 86.02, 103.10, 120.24};
-    c.tiltDegreesPerSecond = c.panDegreesPerSecond;
-    c.tiltRange = {-90.0, 0.0};
-    c.zoomSeconds = 4.0;
-    c.wideFieldOfView = 48.0;
-    c.teleFieldOfView = 2.4;
-    return c;
-}
+CameraCalibration dome() { return testing::testDome(); }
 
 // One camera on one line: the estimate the planner reads, the true dome,
 // and the line between them.
