@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -179,6 +181,33 @@ std::string extrasMessage(CLI::App &app)
 }
 
 } // namespace
+
+std::string platformText(std::string text)
+{
+#ifdef _WIN32
+    constexpr std::pair<std::string_view, std::string_view> kWindowsNames[] = {
+        {"/dev/ttyUSB0", "COM3"},
+        {"libpanasonic_wv_cs850_old.so", "panasonic_wv_cs850_old.dll"},
+        {" lib.so", " panasonic_wv_cs850_old.dll"},
+    };
+    for (const auto &[linux, windows] : kWindowsNames)
+        for (auto at = text.find(linux); at != std::string::npos;
+             at = text.find(linux, at + windows.size()))
+            text.replace(at, linux.size(), windows);
+#endif
+    return text;
+}
+
+std::vector<std::string> programArguments(int argc, char **argv)
+{
+    std::vector<std::string> arguments(argv, argv + argc);
+#ifdef _WIN32
+    for (auto &argument : arguments)
+        if (argument == "/?")
+            argument = "--help";
+#endif
+    return arguments;
+}
 
 int helpWidth()
 {

@@ -11,8 +11,18 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ptztools {
+
+// A help text as the platform reads it: on Windows the Linux names in it
+// become Windows' (/dev/ttyUSB0 becomes COM3, the driver's .so its .dll);
+// elsewhere the text as it is.
+std::string platformText(std::string text);
+
+// The program's arguments, with /? (Windows' way to ask for help) as --help
+// on Windows.
+std::vector<std::string> programArguments(int argc, char **argv);
 
 // The width help is wrapped to: the terminal's on standard output, else 80.
 int helpWidth();

@@ -39,10 +39,15 @@ namespace {
 
 using namespace ptztools;
 
-constexpr const char *kLibraryHelp = "the driver library (.so; default: the one PTZ_DRIVER names, "
-                                     "else the installed driver)";
+constexpr const char *kLibraryHelp =
+#ifdef _WIN32
+    "the driver library (.dll; default: the one PTZ_DRIVER names, else "
+    "panasonic_wv_cs850_old.dll beside ptzhost.exe)";
+#else
+    "the driver library (.so; default: the one PTZ_DRIVER names, else the installed driver)";
+#endif
 
-constexpr const char *kExamples = R"(Script calls, one a line:
+constexpr const char *kScriptCalls = R"(Script calls, one a line:
   camera N             select camera N (instance created on first use)
   params TEXT          parameter text for the next instance created
   move PAN TILT ZOOM   continuous motion; 0 0 0 stops
@@ -52,7 +57,20 @@ constexpr const char *kExamples = R"(Script calls, one a line:
   release              release the selected camera
   # comment
 
-Examples:
+)";
+
+#ifdef _WIN32
+constexpr const char *kPlatformExamples =
+    R"(Examples (cmd; the driver DLL beside ptzhost.exe is the default):
+  ptzhost examples\demo.ptz
+  type examples\demo.ptz | ptzhost --port COM3
+  ptzhost describe panasonic_wv_cs850_old.dll
+  ptzhost ports        # the COM ports --port can name
+PowerShell:
+  Get-Content examples\demo.ptz | .\ptzhost.exe --port COM3
+)";
+#else
+constexpr const char *kPlatformExamples = R"(Examples:
   ptzhost build/default/descr/panasonic_wv_cs850_old/libpanasonic_wv_cs850_old.so examples/demo.ptz
   echo 'camera 1
   move 1201 0 0
@@ -60,7 +78,10 @@ Examples:
   move 0 0 0' | ptzhost --port /dev/ttyUSB0 libpanasonic_wv_cs850_old.so
   ptzhost describe libpanasonic_wv_cs850_old.so
   ptzhost ports        # the serial ports --port can name
+)";
+#endif
 
+constexpr const char *kExamples = R"(
 Interactive mode (--interactive, or no SCRIPT with standard input a terminal):
   arrows pan/tilt (the same arrow again or space stops; combine for diagonals)
   + -  speed step 0-15      PgUp PgDn or z x  zoom in/out     f n  focus far/near
@@ -204,7 +225,7 @@ int main(int argc, char **argv)
     CLI::App app{"ptzhost: drive a pan-tilt-zoom driver library as a video host does, and show "
                  "every call and every telegram it sends.",
                  "ptzhost"};
-    app.footer(kExamples);
+    app.footer(ptztools::platformText(std::string(kScriptCalls) + kPlatformExamples + kExamples));
     Options options;
     app.add_flag("--json", options.json, "print one JSON object per line");
     app.add_option("--port", options.port,
@@ -259,7 +280,7 @@ int main(int argc, char **argv)
     ptztools::useToolHelp(app);
 
     try {
-        std::vector<std::string> args(argv, argv + argc);
+        std::vector<std::string> args = ptztools::programArguments(argc, argv);
         joystick.takeIndex(args);
         std::vector<const char *> pointers;
         for (const auto &arg : args)

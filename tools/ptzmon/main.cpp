@@ -3,6 +3,7 @@
 // pseudo-terminal or TCP port that a host opens as its line), decodes every
 // telegram and keeps the state each camera address would be in.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -57,7 +58,22 @@ using namespace ptztools;
 
 constexpr const char *kCameraLine = "9600,8N1";
 
-constexpr const char *kExamples = R"(Examples:
+#ifdef _WIN32
+constexpr const char *kExamples =
+    R"(Examples (cmd or PowerShell):
+  ptzmon --port COM3                      # listen on a real line
+  ptzmon --virtual --port COM11           # a virtual camera on one end of a null-modem pair
+  ptzmon --virtual --listen tcp:127.0.0.1:4001   # a virtual camera behind a TCP port
+  ptzmon --port tcp:192.168.1.20:4001     # a line behind a serial device server
+  ptzmon recorded.bin                     # decode a file of raw line bytes, or a capture
+  ptzmon --summary --expect-address 5 --port COM3   # why does camera 5 not move?
+  ptzmon --port COM3 --capture line.cap   # keep every byte with its time
+  ptzmon --replay line.cap --speed 10     # play a capture back, ten times as fast
+  ptzmon ports                            # the COM ports --port can name
+)"
+#else
+constexpr const char *kExamples =
+    R"(Examples:
   ptzmon --virtual --link /tmp/camera     # a virtual camera; a host opens /tmp/camera
   ptzmon --virtual --listen tcp:127.0.0.1:4001   # a virtual camera behind a TCP port
   ptzmon --port /dev/ttyUSB0              # listen on a real line (Windows: --port COM3)
@@ -70,14 +86,24 @@ constexpr const char *kExamples = R"(Examples:
   ptzmon --baud-scan --port /dev/ttyUSB0  # which line settings give clean telegrams?
   ptzmon ports                            # the serial ports --port can name
   ptzhost --record >(ptzmon --json) lib.so script.ptz >/dev/null   # the host's capture, live
-
+)"
+#endif
+    R"(
 Ports: a device path, tcp:HOST:PORT (raw TCP) or rfc2217:HOST:PORT (telnet
 with RFC 2217 com port control; the line settings are set on the server).
-Ends at the end of input, or on Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, with a
+)"
+#ifdef _WIN32
+    R"(Ends at the end of input, or on Ctrl-C, Ctrl-Break or the console's closing,
+with a summary.
+Exit status: 0 end of input, 2 usage, set-up, port or output failure (a lost
+connection included), 128 + N after signal N (130 Ctrl-C).)";
+#else
+    R"(Ends at the end of input, or on Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, with a
 summary.
 Exit status: 0 end of input, 1 --baud-scan found no clean setting, 2 usage,
 set-up, port or output failure (a lost connection included), 128 + N after
 signal N.)";
+#endif
 
 int fail(const std::string &message)
 {
@@ -438,12 +464,14 @@ int main(int argc, char **argv)
     auto *scanFlag = app.add_flag("--baud-scan", o.baudScan,
                                   "with --port: listen at 2400 to 38400 baud with 8N1, 8E1 and 8O1 "
                                   "and tell which setting gives clean telegrams");
-    app.add_option("--dwell-ms", o.dwellMs, "with --baud-scan: how long to listen at each setting")
-        ->type_name("MS")
-        ->capture_default_str()
-        ->check(
-            CLI::Range(100, 600000).description("a whole number of milliseconds, 100 to 600000"))
-        ->needs(scanFlag);
+    [[maybe_unused]] auto *dwellOption =
+        app.add_option("--dwell-ms", o.dwellMs,
+                       "with --baud-scan: how long to listen at each setting")
+            ->type_name("MS")
+            ->capture_default_str()
+            ->check(CLI::Range(100, 600000)
+                        .description("a whole number of milliseconds, 100 to 600000"))
+            ->needs(scanFlag);
     auto *calibrationOption =
         app.add_option("--calibration", o.calibration,
                        "move each camera the file calibrates as that dome would, and tell where "
@@ -480,9 +508,18 @@ int main(int argc, char **argv)
     app.require_subcommand(0, 1);
     app.set_version_flag("--version", std::string("ptzmon ") + ptztools::kToolVersion,
                          "print ptzmon's version");
+#ifdef _WIN32
+    // Not in the Windows build: not shown (the parser still names them
+    // when given, so that the refusal says why).
+    for (CLI::Option *posixOnly : {linkOption, scanFlag, dwellOption})
+        posixOnly->group("");
+#endif
     ptztools::useToolHelp(app);
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> arguments = ptztools::programArguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        arguments.pop_back(); // the program's name
+        app.parse(arguments);
     } catch (const CLI::ParseError &e) {
         return ptztools::endParse(app, e);
     }
