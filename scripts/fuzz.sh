@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs each one for a
-# bounded time, starting from the committed corpus under fuzz/corpus/.
+# bounded time, starting from the committed corpus under fuzz/corpus/. An
+# input that takes longer than a second is a finding, as a crash is: the
+# tools run on one event loop, and a slow input holds up every stop.
 # New inputs go to a scratch directory, never into the committed corpus.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]   # default 60
@@ -27,7 +29,7 @@ for target in parameter_text call_sequence telegram_decoder onvif_request; do
   # Progress lines (new inputs, reductions) are left out; any finding, the
   # final statistics and the fuzzer's exit status come through.
   build/fuzz/fuzz/fuzz_${target} \
-    -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=1 -print_final_stats=1 \
     -artifact_prefix="$scratch/$target-artifacts/" \
     "$scratch/$target" "fuzz/corpus/$target" 2>&1 |
     { grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' || true; }

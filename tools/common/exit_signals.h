@@ -1,9 +1,13 @@
-// The one signal mechanism of the tools. The signals that end a program
-// from outside (POSIX: SIGINT from Ctrl-C, SIGTERM, SIGHUP when the terminal
-// closes, SIGQUIT) are taken on the event loop, never inside a signal
-// handler, and handed to the tool's stop policy; SIGPIPE is ignored, so that
-// an output whose reader went away fails its write instead of ending the
-// process with a camera still moving. POSIX: exit_signals_posix.cpp.
+// The one signal mechanism of the tools. Every signal that would end a
+// program from outside (POSIX: SIGINT from Ctrl-C, SIGTERM, SIGHUP when the
+// terminal closes, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGXCPU at a CPU time limit, the real-time signals and the rest) is taken
+// on the event loop, never inside a signal handler, and handed to the tool's
+// stop policy; a write that blocks when one comes goes on rather than fail.
+// SIGPIPE and SIGXFSZ are ignored, so that an output whose reader went away,
+// or a file past its size limit, fails its write with the reason instead of
+// ending the process with a camera still moving. POSIX:
+// exit_signals_posix.cpp.
 #pragma once
 
 #include <functional>
@@ -35,11 +39,12 @@ private:
 };
 
 // From the program's first line on, a write to a pipe whose reader has gone
-// (a pager that quit) fails with its reason instead of ending the program
-// before it could say so; ExitSignals keeps it so. Nothing to do on Windows.
-void ignoreBrokenPipes();
+// (a pager that quit) or past the file size limit fails with its reason
+// instead of ending the program before it could say so; ExitSignals keeps it
+// so. Nothing to do on Windows.
+void ignoreWriteSignals();
 
-// "SIGTERM" for the signals above, "signal N" for others.
+// "SIGTERM", "SIGRTMIN+2" for the signals above, "signal N" for others.
 std::string signalName(int signal);
 
 } // namespace ptztools

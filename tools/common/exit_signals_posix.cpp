@@ -12,12 +12,54 @@ struct NamedSignal {
     int number;
     const char *name;
 };
-constexpr std::array<NamedSignal, 4> kExitSignals{{
+// Every signal whose default action ends the process (on Linux) and that
+// comes from outside it: someone (a user, a service manager, a resource limit, a
+// timer of another program) wants the program gone. The faults a program
+// raises itself (SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS, SIGTRAP, SIGSYS)
+// are not among them: nothing can be trusted to run after those.
+// The real-time signals (SIGRTMIN..SIGRTMAX) come on top of these.
+constexpr std::array<NamedSignal, 13> kExitSignals{{
     {SIGINT, "SIGINT"},
     {SIGTERM, "SIGTERM"},
     {SIGHUP, "SIGHUP"},
     {SIGQUIT, "SIGQUIT"},
+    {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"},
+    {SIGALRM, "SIGALRM"},
+    {SIGVTALRM, "SIGVTALRM"},
+    {SIGPROF, "SIGPROF"},
+    {SIGXCPU, "SIGXCPU"},
+    {SIGIO, "SIGIO"},
+    {SIGPWR, "SIGPWR"},
+    {SIGSTKFLT, "SIGSTKFLT"},
 }};
+
+// Signals whose default would end the program on a write: a pipe whose
+// reader went away, a file past the size limit (ulimit -f). Ignored, the
+// write fails with its reason (EPIPE, EFBIG) and the program says so.
+constexpr std::array<int, 2> kWriteSignals{SIGPIPE, SIGXFSZ};
+
+void ignore(int signal, struct sigaction *previous)
+{
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    ::sigaction(signal, &ignored, previous);
+}
+
+// Boost.Asio installs its handler without SA_RESTART, so a signal would cut
+// short a write that blocks (a terminal, a pipe), and the write would fail
+// with "Interrupted system call" although nothing is wrong with the output.
+// With SA_RESTART the write goes on; the signal is handled on the loop.
+void restartInterruptedCalls(int signal)
+{
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_DFL ||
+        now.sa_handler == SIG_IGN)
+        return;
+    now.sa_flags |= SA_RESTART;
+    ::sigaction(signal, &now, nullptr);
+}
 
 } // namespace
 
@@ -25,6 +67,16 @@ struct ExitSignals::Impl {
     Impl(asio::io_context &io, std::function<void(int)> arrivedHandler)
         : set(io), arrived(std::move(arrivedHandler))
     {
+    }
+
+    void add(int signal, const char *name, bool required)
+    {
+        boost::system::error_code ec;
+        set.add(signal, ec);
+        if (ec && required)
+            throw SetupError(std::string("cannot catch ") + name + ": " + ec.message());
+        if (!ec)
+            restartInterruptedCalls(signal);
     }
 
     void wait()
@@ -39,22 +91,20 @@ struct ExitSignals::Impl {
 
     asio::signal_set set;
     std::function<void(int)> arrived;
-    struct sigaction previousPipe {};
+    std::array<struct sigaction, kWriteSignals.size()> previousWrite{};
 };
 
 ExitSignals::ExitSignals(asio::io_context &io, std::function<void(int signal)> arrived)
     : impl_(std::make_unique<Impl>(io, std::move(arrived)))
 {
-    for (const auto &s : kExitSignals) {
-        boost::system::error_code ec;
-        impl_->set.add(s.number, ec);
-        if (ec)
-            throw SetupError(std::string("cannot catch ") + s.name + ": " + ec.message());
-    }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &impl_->previousPipe);
+    for (const auto &s : kExitSignals)
+        impl_->add(s.number, s.name, true);
+    // A debugger or valgrind may keep a real-time signal for itself; the
+    // others are caught all the same.
+    for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt)
+        impl_->add(rt, "a real-time signal", false);
+    for (std::size_t i = 0; i < kWriteSignals.size(); ++i)
+        ignore(kWriteSignals[i], &impl_->previousWrite[i]);
     impl_->wait();
 }
 
@@ -65,12 +115,10 @@ void ExitSignals::stop()
     impl_->set.cancel(ignored);
 }
 
-void ignoreBrokenPipes()
+void ignoreWriteSignals()
 {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
+    for (int signal : kWriteSignals)
+        ignore(signal, nullptr);
 }
 
 std::string signalName(int signal)
@@ -78,6 +126,8 @@ std::string signalName(int signal)
     for (const auto &s : kExitSignals)
         if (s.number == signal)
             return s.name;
+    if (signal >= SIGRTMIN && signal <= SIGRTMAX)
+        return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
     return "signal " + std::to_string(signal);
 }
 
@@ -86,7 +136,8 @@ ExitSignals::~ExitSignals()
     boost::system::error_code ignored;
     impl_->set.cancel(ignored);
     impl_->set.clear(ignored);
-    ::sigaction(SIGPIPE, &impl_->previousPipe, nullptr);
+    for (std::size_t i = 0; i < kWriteSignals.size(); ++i)
+        ::sigaction(kWriteSignals[i], &impl_->previousWrite[i], nullptr);
 }
 
 } // namespace ptztools

@@ -112,7 +112,7 @@ void ExitSignals::stop()
     impl_->state->arrived = nullptr;
 }
 
-void ignoreBrokenPipes() {}
+void ignoreWriteSignals() {}
 
 std::string signalName(int signal)
 {

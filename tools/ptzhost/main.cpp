@@ -29,6 +29,7 @@
 #include "port_options.h"
 #include "port_spec.h"
 #include "probe_report.h"
+#include "queued_output.h"
 #include "renderer.h"
 #include "script_mode.h"
 #include "serial_port_list.h"
@@ -148,11 +149,13 @@ int describe(const Options &options)
 int runSession(const Options &options)
 {
     ptztools::DriverLibrary driver(options.library);
+    ptztools::asio::io_context io;
     // The full screen is the interactive mode's report; what the set-up
     // says is not printed under it.
     std::ostringstream setupNotes;
     ptztools::StreamOutput notesOutput(setupNotes);
-    ptztools::FileOutput standardOutput(stdout, "standard output");
+    // A reader that stops reading holds up no telegram, timer or signal.
+    ptztools::QueuedOutput standardOutput(io, stdout, "standard output");
     auto renderer = ptztools::makeRenderer(
         options.json,
         options.interactive ? static_cast<ptztools::Output &>(notesOutput) : standardOutput);
@@ -168,7 +171,6 @@ int runSession(const Options &options)
                     std::to_string(refreshMs) + " ms");
     }
 
-    ptztools::asio::io_context io;
     std::vector<std::unique_ptr<ptztools::TelegramSink>> sinks;
     if (!options.port.empty()) {
         if (!caps.wellFormed() || caps.lineSettings.empty())
@@ -221,7 +223,7 @@ int runSession(const Options &options)
 
 int main(int argc, char **argv)
 {
-    ptztools::ignoreBrokenPipes();
+    ptztools::ignoreWriteSignals();
     CLI::App app{"ptzhost: drive a pan-tilt-zoom driver library as a video host does, and show "
                  "every call and every telegram it sends.",
                  "ptzhost"};

@@ -402,7 +402,7 @@ int run(const Options &o)
 
 int main(int argc, char **argv)
 {
-    ptztools::ignoreBrokenPipes();
+    ptztools::ignoreWriteSignals();
     CLI::App app{"ptzmon: watch a pan-tilt-zoom camera line, decode every telegram and keep each "
                  "camera's state; or be a virtual camera on a new pseudo-terminal or TCP port.",
                  "ptzmon"};

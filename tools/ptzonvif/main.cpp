@@ -276,7 +276,7 @@ int run(Options options)
 
 int main(int argc, char **argv)
 {
-    ptztools::ignoreBrokenPipes();
+    ptztools::ignoreWriteSignals();
     Options options;
     CLI::App app{"ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
                  "(Device, Media and PTZ services, WS-UsernameToken digest authentication)",

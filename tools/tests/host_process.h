@@ -71,6 +71,7 @@ public:
         input_ = -1;
     }
     void signal(int number) const { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
 
     // The exit status (128 + N for a signal that killed it), once it has
     // ended; `meanwhile` runs while waiting. Empty when it does not end in

@@ -3,6 +3,7 @@
 // whatever ends the host, the stop telegrams arrive on the line, and then
 // the process ends with the documented status and a message naming what
 // failed.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,21 @@ TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
         {"SIGTERM", {}, 143, "", kStops},
         {"SIGHUP", {}, 129, "", kStops},
         {"SIGQUIT", {}, 131, "", kStops},
+        {"SIGUSR1", {}, 128 + SIGUSR1, "SIGUSR1: stopped camera 1, which was still moving", kStops},
+        {"SIGUSR2", {}, 128 + SIGUSR2, "SIGUSR2: stopped camera 1, which was still moving", kStops},
+        {"SIGALRM", {}, 128 + SIGALRM, "SIGALRM: stopped camera 1, which was still moving", kStops},
+        {"SIGVTALRM",
+         {},
+         128 + SIGVTALRM,
+         "SIGVTALRM: stopped camera 1, which was still moving",
+         kStops},
+        {"SIGPROF", {}, 128 + SIGPROF, "SIGPROF: stopped camera 1, which was still moving", kStops},
+        {"SIGXCPU", {}, 128 + SIGXCPU, "SIGXCPU: stopped camera 1, which was still moving", kStops},
+        {"SIGRTMIN+2",
+         {},
+         128 + SIGRTMIN + 2,
+         "SIGRTMIN+2: stopped camera 1, which was still moving",
+         kStops},
         {"standard output whose reader went away",
          {"--refresh-ms", "200"},
          2,
@@ -170,10 +186,7 @@ TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
         if (name == "end of script" || name.find("on the way out") != std::string::npos)
             h->closeInput();
         else if (name.rfind("SIG", 0) == 0)
-            h->signal(name == "SIGINT"    ? SIGINT
-                      : name == "SIGTERM" ? SIGTERM
-                      : name == "SIGHUP"  ? SIGHUP
-                                          : SIGQUIT);
+            h->signal(c.status - 128);
         auto status = h->wait([&] { pump(); });
         ASSERT_TRUE(status.has_value()) << "the host did not end";
         EXPECT_EQ(*status, c.status) << read("stderr");
@@ -238,6 +251,92 @@ TEST_F(StopPaths, ARecordThatCannotBeWrittenIsRefusedAtOnceNotWaitedFor)
             << read("stderr");
         EXPECT_TRUE(heard().empty()) << "nothing ran";
     }
+}
+
+// A reader that stops reading the report (a paused pager): the report drops
+// what does not fit and says how much once it can; meanwhile every call
+// still reaches the line at once, and a signal ends the host with its own
+// status and the stops.
+TEST_F(StopPaths, AReportNobodyReadsHoldsUpNoTelegramAndNoSignal)
+{
+    std::string flood = "camera 1\nmove 1201 0 0\nexec 19 5\n";
+    for (int i = 0; i < 8000; ++i)
+        flood += "event OK\n"; // far more report than a pipe and the queue hold
+    flood += "camera 2\nmove 0 47 0\n";
+    for (bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "the reader reads again");
+        line_.clear();
+        const std::string fifo = path("pager.fifo");
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        auto h = start({"--refresh-ms", "200", "--port", camera_->terminalPath()}, fifo);
+        ASSERT_TRUE(h->started());
+        h->write(flood);
+        // The last call of the script is on the line while nobody reads.
+        ASSERT_TRUE(eventually([&] {
+            const auto got = heard();
+            return std::find(got.begin(), got.end(), "02 pan stop, tilt up step 2") != got.end();
+        })) << ::testing::PrintToString(heard());
+        std::string report;
+        auto readReport = [&] {
+            char buffer[65536];
+            ssize_t n = 0;
+            while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+                report.append(buffer, static_cast<std::size_t>(n));
+        };
+        std::optional<int> status;
+        if (bySignal) {
+            h->signal(SIGTERM);
+            status = h->wait([&] { pump(); });
+            EXPECT_EQ(status, 143) << read("stderr");
+        } else {
+            readReport();
+            h->closeInput();
+            status = h->wait([&] {
+                pump();
+                readReport();
+            });
+            readReport();
+            EXPECT_EQ(status, 0) << read("stderr");
+            EXPECT_NE(report.find(" report lines dropped: standard output did not take them in "
+                                  "time\n"),
+                      std::string::npos)
+                << report.substr(0, 2000);
+            EXPECT_NE(
+                report.find(
+                    "the end of the script: stopped cameras 1 and 2, which were still moving"),
+                std::string::npos)
+                << report.substr(report.size() > 2000 ? report.size() - 2000 : 0);
+        }
+        EXPECT_TRUE(eventually([&] {
+            return endsWith({"01 pan/tilt stop", "01 zoom/focus stop", "02 pan/tilt stop"}) ||
+                   endsWith({"01 pan/tilt stop", "02 pan/tilt stop", "01 zoom/focus stop"});
+        })) << ::testing::PrintToString(heard());
+        ::close(reader);
+    }
+}
+
+// A file size limit (ulimit -f) that the record reaches: an ordinary write
+// error, not an end by SIGXFSZ with the camera still moving.
+TEST_F(StopPaths, ARecordPastTheFileSizeLimitIsAWriteErrorAndTheCameraStops)
+{
+    const std::string record = path("record.cap");
+    auto h = start({"--refresh-ms", "20", "--record", record, "--port", camera_->terminalPath()},
+                   "/dev/null");
+    ASSERT_TRUE(h->started());
+    h->write(kMotion);
+    ASSERT_TRUE(eventually([&] { return heardAll(kMoving); })) << read("stderr");
+    const rlimit limit{static_cast<rlim_t>(fs::file_size(record) + 64),
+                       static_cast<rlim_t>(RLIM_INFINITY)};
+    ASSERT_EQ(::prlimit(h->pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+    EXPECT_EQ(h->wait([&] { pump(); }), 2) << read("stderr");
+    EXPECT_TRUE(eventually([&] { return endsWith(kStops); })) << ::testing::PrintToString(heard());
+    EXPECT_NE(read("stderr").find("ptzhost: error: " + record +
+                                  ": cannot write the record file: File too large"),
+              std::string::npos)
+        << read("stderr");
 }
 
 // A line that stops taking bytes: the telegram it refused is reported as

@@ -31,6 +31,12 @@ bool Output::flush()
     return !failed(sync());
 }
 
+std::string droppedLinesMessage(std::uint64_t lines, const std::string &outputName)
+{
+    return std::to_string(lines) + " report line" + (lines == 1 ? "" : "s") +
+           " dropped: " + outputName + " did not take them in time";
+}
+
 namespace {
 
 std::optional<std::string> fileFailure(std::FILE *file)

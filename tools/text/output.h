@@ -4,6 +4,8 @@
 // dropped, so that a broken report never holds up the line.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -36,6 +38,19 @@ public:
     {
         listener_ = std::move(listener);
     }
+    // At the end: flushes, and waits at most `patience` for an output that
+    // writes in the background (QueuedOutput) to have written everything.
+    // False once the output has failed.
+    virtual bool settle(std::chrono::milliseconds patience)
+    {
+        (void)patience;
+        return flush();
+    }
+    // The line an output that drops what its reader does not take in time
+    // writes once it can, with the number of lines lost: the text form's by
+    // default, the JSON form's under --json (makeRenderer sets it). Outputs
+    // that never drop ignore it.
+    virtual void setDropNote(std::function<std::string(std::uint64_t lines)> note) { (void)note; }
 
 protected:
     // Writes; the system's reason when that failed.
@@ -43,14 +58,20 @@ protected:
     // Flushes what was written; the system's reason when that failed.
     virtual std::optional<std::string> sync() = 0;
 
-private:
+    // Keeps the first failure (`reason`, the system's) and tells the
+    // listener; true when there was one.
     bool failed(std::optional<std::string> reason);
 
+private:
     std::string name_;
     bool batched_ = false;
     std::optional<std::string> failure_;
     std::function<void(const std::string &)> listener_;
 };
+
+// "12 report lines dropped: standard output did not take them in time", for
+// an output that drops what its reader does not take (QueuedOutput).
+std::string droppedLinesMessage(std::uint64_t lines, const std::string &outputName);
 
 // A C stream: standard output or error. Not closed.
 class FileOutput final : public Output {

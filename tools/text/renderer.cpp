@@ -18,8 +18,16 @@ void JsonRenderer::jsonLine(std::string_view line)
 
 std::unique_ptr<Renderer> makeRenderer(bool json, Output &out)
 {
-    if (json)
+    if (json) {
+        out.setDropNote([&out](std::uint64_t lines) {
+            return nlohmann::json{{"event", "dropped"},
+                                  {"lines", lines},
+                                  {"message", droppedLinesMessage(lines, out.name())}}
+                       .dump() +
+                   "\n";
+        });
         return std::make_unique<JsonRenderer>(out);
+    }
     return std::make_unique<TextRenderer>(out);
 }
 

@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "input_stream.h"
 #include "port_error.h"
+#include "queued_output.h"
 #include "refresh_timer.h"
 #include "script_session.h"
 #include "setup_error.h"
@@ -31,6 +32,8 @@ void tell(const ExitPolicy &policy, HostReport &report, Output &out, int failedL
     if (failedLines > 0)
         report.note(std::to_string(failedLines) + " script line" + (failedLines == 1 ? "" : "s") +
                     " failed");
+    // The stops are out: the report's reader gets a moment to take the rest.
+    out.settle(kOutputSettleTime);
 
     std::vector<std::string> failures;
     if (way.kind != WayOut::Kind::Finished && way.kind != WayOut::Kind::Signal)
@@ -85,6 +88,7 @@ int runScriptMode(asio::io_context &io, const ScriptMode &mode, HostReport &repo
     });
 
     out.onFailure([&](const std::string &message) {
+        run.stop(); // not one more script call
         asio::post(io, [&leave, message] { leave(WayOut::outputFailed(message)); });
     });
     refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });

@@ -38,39 +38,52 @@ void ScriptSession::stop()
 
 void ScriptSession::runLines()
 {
-    while (!stopped_ && !waiting_) {
-        // After a read error, a last line without its line end may be cut
-        // short: it is not run.
-        std::optional<std::string> line = lines_.next(inputEnded_ && !readFailure_);
-        if (!line)
-            break;
-        const std::string text = std::move(*line);
-        std::optional<std::chrono::milliseconds> wait;
-        try {
-            wait = runScriptLine(text, ++number_, session_, report_, failed_);
-        } catch (const std::exception &e) {
-            stop();
-            if (callFailed_)
-                callFailed_(e);
+    if (stopped_ || waiting_ || turnPosted_)
+        return;
+    // After a read error, a last line without its line end may be cut
+    // short: it is not run.
+    std::optional<std::string> line = lines_.next(inputEnded_ && !readFailure_);
+    if (!line) {
+        if (inputEnded_ && (lines_.empty() || readFailure_)) {
+            stopped_ = true;
+            report_.setLine(0);
+            if (ended_)
+                ended_({readFailure_});
+        }
+        return;
+    }
+    const std::string text = std::move(*line);
+    std::optional<std::chrono::milliseconds> wait;
+    try {
+        wait = runScriptLine(text, ++number_, session_, report_, failed_);
+    } catch (const std::exception &e) {
+        stop();
+        if (callFailed_)
+            callFailed_(e);
+        return;
+    }
+    if (stopped_)
+        return;
+    if (wait) {
+        waiting_ = true;
+        wait_.expires_after(*wait);
+        wait_.async_wait([this](boost::system::error_code ec) {
+            if (ec || stopped_)
+                return;
+            waiting_ = false;
+            runLines();
+        });
+        return;
+    }
+    // One line a turn of the loop: a signal, a timer or a failed output
+    // that came meanwhile is handled before the next line runs.
+    turnPosted_ = true;
+    asio::post(io_, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.expired())
             return;
-        }
-        if (wait) {
-            waiting_ = true;
-            wait_.expires_after(*wait);
-            wait_.async_wait([this](boost::system::error_code ec) {
-                if (ec || stopped_)
-                    return;
-                waiting_ = false;
-                runLines();
-            });
-        }
-    }
-    if (!stopped_ && !waiting_ && inputEnded_ && (lines_.empty() || readFailure_)) {
-        stopped_ = true;
-        report_.setLine(0);
-        if (ended_)
-            ended_({readFailure_});
-    }
+        turnPosted_ = false;
+        runLines();
+    });
 }
 
 } // namespace ptztools

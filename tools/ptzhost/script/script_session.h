@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,7 +30,9 @@ public:
 
     // Starts reading. `ended` is called on the loop once the last line ran
     // or reading failed. A failure of the line or an output in a call
-    // (PortError, OutputError) is handed to `failed`; the script stops.
+    // (PortError, OutputError) is handed to `failed`; the script stops. One
+    // line runs a turn of the loop, so that a signal or a failure that comes
+    // meanwhile stops the script before its next line.
     void start(std::function<void(const End &)> ended,
                std::function<void(const std::exception &)> failed);
     // No more lines are run.
@@ -52,11 +55,13 @@ private:
     bool inputEnded_ = false;
     std::optional<std::string> readFailure_;
     bool waiting_ = false;
+    bool turnPosted_ = false; // the next line runs on the loop's next turn
     bool stopped_ = false;
     int number_ = 0;
     int failed_ = 0;
     std::function<void(const End &)> ended_;
     std::function<void(const std::exception &)> callFailed_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for what is posted to the loop
 };
 
 } // namespace ptztools
