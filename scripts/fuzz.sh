@@ -15,10 +15,10 @@ if [[ "${CI:-}" == "true" ]]; then werror=ON; fi
 
 cmake --preset fuzz -DCMAKE_COMPILE_WARNING_AS_ERROR="$werror" >/dev/null
 cmake --build --preset fuzz --target fuzz_parameter_text fuzz_call_sequence fuzz_telegram_decoder \
-  fuzz_onvif_request
+  fuzz_onvif_request fuzz_capture_parser
 
 scratch=build/fuzz/scratch
-for target in parameter_text call_sequence telegram_decoder onvif_request; do
+for target in parameter_text call_sequence telegram_decoder onvif_request capture_parser; do
   echo "=== fuzz_${target}: ${seconds} s"
   mkdir -p "$scratch/$target" "$scratch/$target-artifacts"
   # Set-up texts get room for many elements; call sequences for long
