@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "scratch_dir.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ protected:
     Outcome run(const std::string &command, const std::string &input = "") const
     {
         write("stdin", input);
-        std::string line =
-            command + " <" + path("stdin") + " >" + path("stdout") + " 2>" + path("stderr");
-        int status = std::system(line.c_str());
+        const auto ran = ptztools::testing::runTool(
+            ptztools::testing::shellCommand(command),
+            {.input = path("stdin"), .output = path("stdout"), .errors = path("stderr")});
         Outcome r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.status = ran.status.value_or(-1);
         r.out = read("stdout");
         r.err = read("stderr");
         return r;
@@ -287,10 +288,11 @@ TEST_F(Cli, AFullOrClosedStandardOutputIsAFailureInEveryMode)
             SCOPED_TRACE(command + redirect);
             const std::string line = command + redirect.substr(0, redirect.find(" (")) +
                                      " </dev/null 2>" + path("stderr");
-            const int status = std::system(line.c_str());
+            const auto ran = ptztools::testing::runTool(ptztools::testing::shellCommand(line),
+                                                        {.output = "/dev/null"});
             if (pipe[1] >= 0)
                 ::close(pipe[1]);
-            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+            EXPECT_EQ(ran.status, 2);
             EXPECT_NE(read("stderr").find("standard output"), std::string::npos) << read("stderr");
         }
     }
@@ -353,13 +355,9 @@ TEST_F(Cli, TheVirtualCameraHearsTheHostOverItsPseudoTerminal)
 {
     const std::string link = path("camera");
     const std::string log = path("camera.log");
-    std::string command =
-        monitor + " --virtual --timer-ms 100 --link " + link + " >" + log + " 2>&1 & echo $!";
-    FILE *started = ::popen(command.c_str(), "r");
-    ASSERT_NE(started, nullptr);
-    int pid = 0;
-    ASSERT_EQ(std::fscanf(started, "%d", &pid), 1);
-    ::pclose(started);
+    ptztools::testing::ToolProcess camera(
+        {monitor, "--virtual", "--timer-ms", "100", "--link", link},
+        {.output = log, .errors = log});
     for (int i = 0; i < 100 && !fs::is_symlink(link); ++i)
         ::usleep(50000);
     ASSERT_TRUE(fs::is_symlink(link));
@@ -369,9 +367,8 @@ TEST_F(Cli, TheVirtualCameraHearsTheHostOverItsPseudoTerminal)
     Outcome h = run(host + " --refresh-ms 100000 --port " + link + " " + driver,
                     "camera 3\nmove 0 47 0\nwait 400\nevent NORTH\n");
     EXPECT_EQ(h.status, 0) << h.err;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i)
-        ::usleep(50000);
+    camera.signal(SIGTERM);
+    camera.wait();
 
     std::string heard = read("camera.log");
     for (const char *expected : {"cam 03  pan/tilt", "pan stop, tilt up step 2", "menu key NORTH",

@@ -5,7 +5,6 @@
 // the port failing) and the refresh that keeps a motion alive.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,13 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char **environ;
+#include "scratch_dir.h"
+#include "tool_process.h"
 
 namespace {
 
@@ -49,14 +50,8 @@ std::string shellWord(const std::string &text)
 // Runs a command line; its standard output.
 std::string output(const std::string &command)
 {
-    std::string out;
-    if (FILE *pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return ptztools::testing::runTool(ptztools::testing::shellCommand(command + " 2>&1"), {})
+        .output;
 }
 
 bool eventually(const std::function<bool()> &condition)
@@ -70,7 +65,12 @@ bool eventually(const std::function<bool()> &condition)
     return true;
 }
 
-bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool haveTmux()
+{
+    return ptztools::testing::runTool(
+               ptztools::testing::shellCommand("command -v tmux >/dev/null 2>&1"), {})
+               .status == 0;
+}
 
 class InteractiveTerminal : public ::testing::Test {
 protected:
@@ -82,9 +82,7 @@ protected:
             GTEST_SKIP() << "tmux is not installed (apt-get install tmux): the interactive mode "
                             "is not tested in a terminal";
         }
-        char pattern[] = "/tmp/ptz_tmux_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.dir();
         link_ = (dir_ / "camera").string();
         freshLine();
     }
@@ -95,7 +93,6 @@ protected:
             return;
         output(tmux() + " kill-server");
         stopMonitor();
-        fs::remove_all(dir_);
     }
 
     // A new virtual camera, and no host yet.
@@ -118,30 +115,19 @@ protected:
 
     void startMonitor()
     {
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        std::string out = (dir_ / "monitor.json").string();
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        std::vector<std::string> args{monitor, "--virtual", "--json", "--link", link_};
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(
-            ::posix_spawn(&monitorPid_, monitor.c_str(), &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
+        monitor_ = std::make_unique<ptztools::testing::ToolProcess>(
+            std::vector<std::string>{monitor, "--virtual", "--json", "--link", link_},
+            ptztools::testing::ToolStreams{.input = "/dev/null",
+                                           .output = (dir_ / "monitor.json").string()});
     }
 
     void stopMonitor()
     {
-        if (monitorPid_ <= 0)
+        if (!monitor_)
             return;
-        ::kill(monitorPid_, SIGINT);
-        int status = 0;
-        ::waitpid(monitorPid_, &status, 0);
-        monitorPid_ = -1;
+        monitor_->signal(SIGINT);
+        monitor_->wait();
+        monitor_.reset();
     }
 
     std::string tmux() const
@@ -229,9 +215,10 @@ protected:
         return status;
     }
 
+    ptztools::testing::ScratchDir scratch_{"ptz_tmux"};
     fs::path dir_;
     std::string link_;
-    pid_t monitorPid_ = -1;
+    std::unique_ptr<ptztools::testing::ToolProcess> monitor_;
     pid_t hostPid_ = -1;
 };
 

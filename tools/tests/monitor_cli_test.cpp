@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "asio.h"
-#include "host_process.h"
 #include "scratch_dir.h"
+#include "tool_process.h"
 
 namespace ptztools {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::HostProcess;
+using testing::ToolProcess;
 
 const std::string host = PTZHOST;
 const std::string monitor = PTZMON;
@@ -41,12 +41,12 @@ protected:
         }
         return true;
     }
-    std::unique_ptr<HostProcess> start(const std::vector<std::string> &args,
+    std::unique_ptr<ToolProcess> start(const std::vector<std::string> &args,
                                        const std::string &out = "stdout")
     {
         std::vector<std::string> argv{monitor};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<HostProcess>(argv, path(out), path("stderr"));
+        return std::make_unique<ToolProcess>(argv, path(out), path("stderr"));
     }
 
     testing::ScratchDir scratch_{"ptz_mon"};
@@ -100,7 +100,7 @@ TEST_F(MonitorCli, TheVirtualCameraServesATcpPortOnLoopback)
         return !where.empty();
     })) << read("stderr");
     ASSERT_EQ(where.rfind("tcp:127.0.0.1:", 0), 0u) << where;
-    HostProcess h({host, "--port", where, driver}, path("host.out"), path("host.err"));
+    ToolProcess h({host, "--port", where, driver}, path("host.out"), path("host.err"));
     h.write("camera 5\nevent OK\n");
     h.closeInput();
     EXPECT_EQ(h.wait(nullptr), 0) << read("host.err");
@@ -193,9 +193,9 @@ TEST_F(MonitorCli, ACalibratedVirtualCameraTellsWhereItPoints)
         << "\npan_endless = true\ntilt_range_degrees = [-90.0, 0.0]"
            "\nzoom_seconds = 4.0\nfield_of_view_degrees = [48.0, 2.4]\n";
     std::ofstream(path("session.ptz")) << "camera 1\nmove 1201 0 0\nwait 1000\nmove 0 0 0\n";
-    ASSERT_EQ(std::system((host + " --record " + path("record") + " " + driver + " " +
-                           path("session.ptz") + " >/dev/null")
-                              .c_str()),
+    ASSERT_EQ(testing::runTool({host, "--record", path("record"), driver, path("session.ptz")},
+                               {.output = "/dev/null"})
+                  .status,
               0);
     // Where the stop finds the dome, `seconds` after the move was heard:
     // step 6 is 12.01°/s.

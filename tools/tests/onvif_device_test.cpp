@@ -10,6 +10,7 @@
 #include "onvif_device.h"
 #include "onvif_test_support.h"
 #include "soap_request.h"
+#include "tool_process.h"
 #include "utf8_text.h"
 
 namespace ptzonvif {
@@ -614,13 +615,9 @@ TEST_F(OnvifOperations, EveryAnswerIsValidAgainstTheOnvifSchemas)
         command += " '" + file.string() + "'";
     }
     command += " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    const int status = ::pclose(pipe);
+    const auto checked = ptztools::testing::runTool(ptztools::testing::shellCommand(command), {});
+    const std::string &out = checked.output;
+    const auto status = checked.status;
     std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(std::to_string(n) + " answers checked: all valid"), std::string::npos);

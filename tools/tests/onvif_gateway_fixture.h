@@ -28,6 +28,7 @@
 
 #include "asio.h"
 #include "pseudo_terminal.h"
+#include "tool_process.h"
 
 namespace ptzonvif::gateway_test {
 
@@ -69,69 +70,13 @@ struct Telegram {
     Clock::time_point at;
 };
 
-struct Process {
-    pid_t pid = -1;
-    int out = -1;
-
-    static Process start(const std::vector<std::string> &argv, const std::string &errFile)
-    {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0)
-            throw std::runtime_error("pipe");
-        Process p;
-        p.pid = ::fork();
-        if (p.pid == 0) {
-            ::dup2(pipeEnds[1], 1);
-            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(err, 2);
-            ::close(pipeEnds[0]);
-            std::vector<char *> args;
-            for (const std::string &a : argv)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        p.out = pipeEnds[0];
-        return p;
-    }
-
-    // The next line of standard output, waiting up to `limit`.
-    std::optional<std::string> line(std::chrono::milliseconds limit)
-    {
-        std::string text;
-        const auto end = Clock::now() + limit;
-        while (Clock::now() < end) {
-            pollfd fd{out, POLLIN, 0};
-            if (::poll(&fd, 1, 100) <= 0)
-                continue;
-            char c;
-            if (::read(out, &c, 1) != 1)
-                return std::nullopt;
-            if (c == '\n')
-                return text;
-            text += c;
-        }
-        return std::nullopt;
-    }
-
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
-
 // The gateway on a pseudo-terminal; `startGateway` in a test's SetUp.
 class GatewayOnPty : public ::testing::Test {
 protected:
     fs::path dir;
     boost::asio::io_context io;
     std::unique_ptr<ptztools::PseudoTerminal> line;
-    Process gateway;
+    std::unique_ptr<ptztools::testing::ToolProcess> gateway;
     int httpPort = 0;
     int discoveryPort = 0;
     std::string pending;                     // bytes read from the line, not yet a whole telegram
@@ -171,9 +116,10 @@ protected:
                                       "0"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back(DRIVER);
-        gateway = Process::start(argv, (dir / "gateway.log").string());
+        gateway = std::make_unique<ptztools::testing::ToolProcess>(
+            argv, ptztools::testing::ToolStreams{.errors = (dir / "gateway.log").string()});
         for (;;) {
-            const auto text = gateway.line(60s);
+            const auto text = gateway->row(60s);
             ASSERT_TRUE(text) << "the gateway did not start:\n" << log();
             std::smatch m;
             if (std::regex_search(*text, m, std::regex("^discovery on udp port ([0-9]+)$")))
@@ -193,9 +139,9 @@ protected:
 
     void TearDown() override
     {
-        if (gateway.pid > 0) {
-            ::kill(gateway.pid, SIGTERM);
-            gateway.wait();
+        if (gateway) {
+            gateway->signal(SIGTERM);
+            gateway->wait();
         }
         if (!dir.empty())
             fs::remove_all(dir);
@@ -238,13 +184,8 @@ protected:
     // Runs a client's command line, which prints one JSON line.
     nlohmann::json runClient(const std::string &command)
     {
-        FILE *pipe = ::popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            out += buffer;
-        if (pipe != nullptr)
-            ::pclose(pipe);
+        const std::string out =
+            ptztools::testing::runTool(ptztools::testing::shellCommand(command), {}).output;
         try {
             return nlohmann::json::parse(out);
         } catch (const std::exception &) {

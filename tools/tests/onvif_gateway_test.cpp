@@ -190,12 +190,12 @@ TEST_F(OnvifGateway, SigtermWhileMovingStopsEveryCameraFirst)
 {
     expectOk(client("move profile_2 1 1 0"), "move");
     expectTelegram(kRightUpTop2, "move");
-    ::kill(gateway.pid, SIGTERM);
+    gateway->signal(SIGTERM);
     // The tools' one stop policy: pan, tilt and zoom of every camera that
     // moved (camera 2), the focus of every camera that focused (none);
     // camera 1 did neither and is left alone.
     expectTelegram(kPanTiltStop2, "pan/tilt stop, camera 2");
-    EXPECT_EQ(gateway.wait(), 128 + SIGTERM);
+    EXPECT_EQ(gateway->wait(), 128 + SIGTERM);
 }
 
 TEST_F(OnvifGateway, MalformedRequestsAndTheBodyLimitLeaveItServing)
@@ -239,7 +239,7 @@ TEST_F(OnvifGateway, MalformedRequestsAndTheBodyLimitLeaveItServing)
         EXPECT_EQ(response.result_int(), c.status) << c.body.substr(0, 80);
         EXPECT_NE(response.body().find(c.inBody), std::string::npos) << response.body();
     }
-    EXPECT_EQ(::kill(gateway.pid, 0), 0) << "the gateway ended\n" << log();
+    EXPECT_FALSE(gateway->wait(nullptr, 0s)) << "the gateway ended\n" << log();
 }
 
 TEST_F(OnvifGateway, DiscoveryAnswersAProbeWithTheDeviceAddress)
@@ -324,7 +324,7 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
         if (std::find(c.args.begin(), c.args.end(), "--listen") == c.args.end())
             argv.insert(argv.end(), {"--listen", "127.0.0.1:0"});
         argv.push_back(DRIVER);
-        Process p = Process::start(argv, (dir / "err").string());
+        ptztools::testing::ToolProcess p(argv, {.errors = (dir / "err").string()});
         EXPECT_EQ(p.wait(), 2) << c.message;
         std::ifstream in(dir / "err");
         const std::string err{std::istreambuf_iterator<char>(in), {}};
@@ -355,14 +355,14 @@ TEST(OnvifGatewayTcp, DrivesALineOverTcpAndEndsWhenTheServerCloses)
     boost::asio::io_context io;
     using tcp = boost::asio::ip::tcp;
     tcp::acceptor server(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    Process gateway = Process::start(
+    ptztools::testing::ToolProcess gateway(
         {PTZONVIF, "--port", "tcp:127.0.0.1:" + std::to_string(server.local_endpoint().port()),
          "--user", "operator", "--password-file", (dir / "password").string(), "--listen",
          "127.0.0.1:0", DRIVER},
-        (dir / "err").string());
+        {.errors = (dir / "err").string()});
     tcp::socket line = server.accept();
     int httpPort = 0;
-    while (const auto text = gateway.line(60s)) {
+    while (const auto text = gateway.row(60s)) {
         std::smatch m;
         if (std::regex_search(*text, m, std::regex("^listening on http://127.0.0.1:([0-9]+)/"))) {
             httpPort = std::stoi(m[1]);

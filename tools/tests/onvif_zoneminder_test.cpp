@@ -5,6 +5,7 @@
 // GotoHomePosition. The telegrams are checked on the line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "onvif_gateway_fixture.h"
@@ -39,13 +40,11 @@ protected:
                                     "' operator:" + password +
                                     "@127.0.0.1:" + std::to_string(httpPort) + " profile_1 " +
                                     autoStopUs + " " + actions + " 2>/dev/null";
-        FILE *pipe = ::popen(command.c_str(), "r");
+        std::istringstream out(
+            ptztools::testing::runTool(ptztools::testing::shellCommand(command), {}).output);
         std::vector<std::string> lines;
-        char buffer[65536];
-        while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-            lines.emplace_back(buffer);
-        if (pipe != nullptr)
-            ::pclose(pipe);
+        for (std::string line; std::getline(out, line);)
+            lines.push_back(out.eof() ? line : line + "\n");
         return lines;
     }
 };

@@ -20,16 +20,16 @@
 #include <vector>
 
 #include "asio.h"
-#include "host_process.h"
 #include "pseudo_terminal.h"
 #include "scratch_dir.h"
+#include "tool_process.h"
 
 namespace ptztools {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::HostProcess;
+using testing::ToolProcess;
 
 const std::string host = PTZHOST;
 const std::string monitor = PTZMON;
@@ -80,10 +80,7 @@ protected:
         io_.stop();
         if (reader_.joinable())
             reader_.join();
-        if (server_ > 0) {
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-        }
+        stopServer();
     }
 
     std::string path(const std::string &name) const { return scratch_.path(name); }
@@ -143,35 +140,31 @@ protected:
                 << "  accepter: " << accepter << ",127.0.0.1," << port << "\n"
                 << "  connector: serialdev," << camera_->terminalPath() << "," << speed
                 << ",local\n";
-            const std::vector<std::string> args{
-                kSer2net, "-n", "-u", "-P", path("ser2net.pid"), "-c", path("ser2net.yaml")};
-            std::vector<char *> argv;
-            for (const auto &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, path("ser2net.log").c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-            const int spawned =
-                ::posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (spawned != 0)
-                return 0;
+            server_ = std::make_unique<ToolProcess>(
+                std::vector<std::string>{kSer2net, "-n", "-u", "-P", path("ser2net.pid"), "-c",
+                                         path("ser2net.yaml")},
+                testing::ToolStreams{.input = "/dev/null",
+                                     .output = path("ser2net.log"),
+                                     .errors = path("ser2net.log")});
             const auto deadline = std::chrono::steady_clock::now() + 10s;
             while (std::chrono::steady_clock::now() < deadline) {
                 if (listening(port))
                     return port;
-                if (::waitpid(server_, nullptr, WNOHANG) == server_)
+                if (server_->wait(nullptr, 0s))
                     break; // it could not bind: another port
                 std::this_thread::sleep_for(50ms);
             }
-            ::kill(server_, SIGTERM);
-            ::waitpid(server_, nullptr, 0);
-            server_ = -1;
+            stopServer();
         }
         return 0;
+    }
+    void stopServer()
+    {
+        if (server_) {
+            server_->signal(SIGTERM);
+            server_->wait();
+        }
+        server_.reset();
     }
 
     asio::io_context io_;
@@ -181,7 +174,7 @@ protected:
     std::unique_ptr<PseudoTerminal> camera_;
     std::string line_;
     testing::ScratchDir scratch_{"ptz_ser2net"};
-    pid_t server_ = -1;
+    std::unique_ptr<ToolProcess> server_;
 };
 
 const std::string kScript = "camera 7\nmove 1201 -47 0\nmove 0 0 3\nexec 19 -5\n"
@@ -202,7 +195,7 @@ TEST_F(Ser2net, TheHostsBytesReachTheSerialSideExactlyByRawTcpAndByRfc2217)
         clearLine();
         const int port = startServer(c.accepter, c.serverSpeed);
         ASSERT_NE(port, 0) << read("ser2net.log");
-        HostProcess h({host, "--json", "--port",
+        ToolProcess h({host, "--json", "--port",
                        std::string(c.scheme) + ":127.0.0.1:" + std::to_string(port), driver},
                       path("stdout"), path("stderr"));
         h.write(kScript);
@@ -218,9 +211,7 @@ TEST_F(Ser2net, TheHostsBytesReachTheSerialSideExactlyByRawTcpAndByRfc2217)
         EXPECT_TRUE(eventually([&] { return line().size() >= sent.size(); }))
             << read("ser2net.log") << read("stderr") << read("stdout");
         EXPECT_EQ(line(), sent) << "the line carries exactly the host's telegrams, stops included";
-        ::kill(server_, SIGTERM);
-        ::waitpid(server_, nullptr, 0);
-        server_ = -1;
+        stopServer();
     }
 }
 
@@ -228,7 +219,7 @@ TEST_F(Ser2net, TheMonitorHearsTheLineThroughTheServer)
 {
     const int port = startServer("telnet(rfc2217),tcp", "19200n81");
     ASSERT_NE(port, 0) << read("ser2net.log");
-    HostProcess m({monitor, "--json", "--port", "rfc2217:127.0.0.1:" + std::to_string(port)},
+    ToolProcess m({monitor, "--json", "--port", "rfc2217:127.0.0.1:" + std::to_string(port)},
                   path("stdout"), path("stderr"));
     // Once the monitor has set the line, the camera side speaks: a
     // telegram, then noise with 0xFF in it, which telnet doubles on the way.

@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "asio.h"
-#include "host_process.h"
 #include "pseudo_terminal.h"
 #include "scratch_dir.h"
 #include "telegram_decoder.h"
+#include "tool_process.h"
 
 namespace ptztools {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::HostProcess;
+using testing::ToolProcess;
 
 const std::string host = PTZHOST;
 const std::string driver = DRIVER;
@@ -81,11 +81,11 @@ protected:
                std::equal(tail.begin(), tail.end(), got.end() - static_cast<long>(tail.size()));
     }
 
-    std::unique_ptr<HostProcess> start(std::vector<std::string> args, const std::string &out = "")
+    std::unique_ptr<ToolProcess> start(std::vector<std::string> args, const std::string &out = "")
     {
         args.insert(args.begin(), host);
         args.push_back(driver);
-        return std::make_unique<HostProcess>(args, out.empty() ? path("stdout") : out,
+        return std::make_unique<ToolProcess>(args, out.empty() ? path("stdout") : out,
                                              path("stderr"));
     }
 
@@ -226,7 +226,7 @@ TEST_F(StopPaths, AScriptThatCannotBeReadIsAFailureNotAnEmptyScript)
     };
     for (const auto &c : cases) {
         std::vector<std::string> args{host, driver, c.script};
-        HostProcess run(args, path("stdout"), path("stderr"));
+        ToolProcess run(args, path("stdout"), path("stderr"));
         EXPECT_EQ(run.wait(nullptr), 2);
         EXPECT_NE(read("stderr").find("ptzhost: error: " + c.message), std::string::npos)
             << read("stderr");

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "line_bytes.h"
+#include "scratch_dir.h"
+#include "tool_process.h"
 
 namespace ptztools {
 namespace {
@@ -39,26 +42,14 @@ const std::string driver = DRIVER;
 
 class AnalysisCli : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ptz_analysis_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string path(const std::string &name) const { return scratch_.path(name); }
+    std::string read(const std::string &name) const { return scratch_.read(name); }
     // Runs a command line to its end; gives its standard output.
     std::string run(const std::string &command) const
     {
-        const std::string line = command + " >" + path("out") + " 2>" + path("err");
-        EXPECT_EQ(std::system(line.c_str()), 0) << command << "\n" << read("err");
+        const auto ran = testing::runTool(testing::shellCommand(command),
+                                          {.output = path("out"), .errors = path("err")});
+        EXPECT_EQ(ran.status, 0) << command << "\n" << read("err");
         return read("out");
     }
 
@@ -68,12 +59,9 @@ protected:
     {
         const std::string link = path("camera");
         fs::remove(link);
-        const std::string command = monitor + " --virtual --link " + link + " " + options + " >" +
-                                    path(log) + " 2>&1 & echo $!";
-        FILE *started = ::popen(command.c_str(), "r");
-        ASSERT_NE(started, nullptr);
-        ASSERT_EQ(std::fscanf(started, "%d", &pid_), 1);
-        ::pclose(started);
+        camera_ = std::make_unique<testing::ToolProcess>(
+            testing::shellCommand("exec " + monitor + " --virtual --link " + link + " " + options),
+            testing::ToolStreams{.output = path(log), .errors = path(log)});
         for (int i = 0; i < 200 && !fs::is_symlink(link); ++i)
             std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(fs::is_symlink(link)) << read(log);
@@ -92,14 +80,12 @@ protected:
     void stopCamera()
     {
         ::close(line_);
-        ::kill(pid_, SIGINT);
-        for (int i = 0; i < 200 && ::kill(pid_, 0) == 0; ++i)
-            std::this_thread::sleep_for(50ms);
-        EXPECT_NE(::kill(pid_, 0), 0) << "ptzmon ended";
+        camera_->signal(SIGINT);
+        EXPECT_TRUE(camera_->wait()) << "ptzmon ended";
     }
 
-    fs::path dir_;
-    int pid_ = 0;
+    testing::ScratchDir scratch_{"ptz_analysis"};
+    std::unique_ptr<testing::ToolProcess> camera_;
     int line_ = -1;
 };
 
@@ -354,11 +340,10 @@ TEST_F(AnalysisCli, TheReplayRefusesADamagedTimeAndASpeedThatIsNoNumber)
                "\"nan\""},
           Case{"--replay " + path("good.cap") + " --speed -2", "got \"-2\""}}) {
         SCOPED_TRACE(c.arguments);
-        const int status = std::system(
-            ("timeout 30 " + monitor + " " + c.arguments + " >" + path("out") + " 2>" + path("err"))
-                .c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2) << read("err");
+        const auto ran = testing::runTool(testing::shellCommand(monitor + " " + c.arguments),
+                                          {.output = path("out"), .errors = path("err")}, "", 30s);
+        ASSERT_TRUE(ran.status) << "ended within 30 s";
+        EXPECT_EQ(ran.status, 2) << read("err");
         EXPECT_NE(read("err").find(c.message), std::string::npos) << read("err");
     }
 }
@@ -369,7 +354,8 @@ TEST_F(AnalysisCli, ACaptureThatFailsSaysSoAtOnceAndInTheSummary)
 {
     ASSERT_EQ(::mkfifo(path("cap.fifo").c_str(), 0600), 0);
     // The reader takes the header and a little more, then goes.
-    ASSERT_EQ(std::system(("head -c 80 " + path("cap.fifo") + " >/dev/null &").c_str()), 0);
+    const testing::ToolProcess reader({"head", "-c", "80", path("cap.fifo")},
+                                      {.output = "/dev/null"});
     startCamera("--json --summary --capture " + path("cap.fifo"), "live.json");
     const std::string pan = panTilt("05", 'C', '6', '0');
     bool told = false;
@@ -382,7 +368,7 @@ TEST_F(AnalysisCli, ACaptureThatFailsSaysSoAtOnceAndInTheSummary)
     EXPECT_NE(read("live.json").find("; the capture ends there, the monitor goes on"),
               std::string::npos)
         << read("live.json");
-    EXPECT_EQ(::kill(pid_, 0), 0) << "still listening";
+    EXPECT_FALSE(camera_->wait(nullptr, 0s)) << "still listening";
     stopCamera();
     // Standard output's JSON rows, without standard error's.
     std::istringstream rows(read("live.json"));
