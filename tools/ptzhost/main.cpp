@@ -18,23 +18,19 @@
 #include "exit_signals.h"
 #include "exit_status.h"
 #include "host_report.h"
-#include "host_session.h"
+#include "host_runtime.h"
 #include "interactive_host.h"
 #include "joystick_options.h"
-#include "line_settings.h"
 #include "number_options.h"
-#include "open_transport.h"
 #include "output.h"
 #include "port_error.h"
 #include "port_options.h"
-#include "port_spec.h"
 #include "probe_report.h"
 #include "queued_output.h"
 #include "renderer.h"
 #include "script_mode.h"
 #include "serial_port_list.h"
 #include "setup_error.h"
-#include "telegram_sinks.h"
 
 namespace {
 
@@ -162,60 +158,20 @@ int runSession(const Options &options)
     ptztools::HostReport report(*renderer);
     ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
 
-    int refreshMs = options.refreshMs;
-    if (refreshMs == 0 && ptztools::timerInterval(caps))
-        refreshMs = static_cast<int>(ptztools::timerInterval(caps)->count());
-    if (refreshMs == 0) {
-        refreshMs = static_cast<int>(ptztools::kFallbackRefresh.count());
-        report.note("no timer interval in the capabilities; refreshing every " +
-                    std::to_string(refreshMs) + " ms");
-    }
-
-    std::vector<std::unique_ptr<ptztools::TelegramSink>> sinks;
-    if (!options.port.empty()) {
-        if (!caps.wellFormed() || caps.lineSettings.empty())
-            throw ptztools::SetupError("cannot open " + options.port +
-                                       ": the capabilities give no line settings");
-        auto settings = ptztools::parseLineSettings(caps.lineSettings);
-        sinks.push_back(std::make_unique<ptztools::PortSink>(
-            ptztools::openTransport(io, ptztools::parsePortSpec(options.port), settings)));
-        report.note("port " + options.port + " open at " + ptztools::formatLineSettings(settings) +
-                    " (" + (caps.lineType.empty() ? "line" : caps.lineType) + ")");
-    }
-    if (!options.record.empty()) {
-        // The record carries the line settings the capabilities declare.
-        ptztools::LineSettings line;
-        try {
-            if (caps.wellFormed() && !caps.lineSettings.empty())
-                line = ptztools::parseLineSettings(caps.lineSettings);
-        } catch (const ptztools::PortError &) {
-            report.note("the capabilities' line settings are unusable; the record says " +
-                        ptztools::formatLineSettings(line));
-        }
-        sinks.push_back(std::make_unique<ptztools::RecordSink>(options.record, line));
-    }
+    ptztools::HostSetup setup{options.port, options.record, std::nullopt};
+    if (options.refreshMs != 0)
+        setup.refresh = std::chrono::milliseconds(options.refreshMs);
 
     if (options.interactive) {
         ptztools::InteractiveOptions interactive;
         interactive.camera = options.camera;
         interactive.line = options.port.empty() ? "no port" : "port " + options.port;
-        interactive.refresh = std::chrono::milliseconds(refreshMs);
         interactive.keyRepeat = std::chrono::milliseconds(options.keyRepeatMs);
         interactive.joystick = options.joystick;
-        std::vector<ptztools::TelegramSink *> targets;
-        for (auto &sink : sinks)
-            targets.push_back(sink.get());
-        return ptztools::runInteractive(
-            io, driver.api(), interactive, targets,
-            options.port.empty() ? nullptr : static_cast<PortSink *>(sinks.front().get()));
+        return ptztools::runInteractive(io, driver.api(), caps, setup, interactive);
     }
 
-    ScriptMode mode{
-        driver.api(), std::chrono::milliseconds(refreshMs), options.script, nullptr, {}};
-    if (!options.port.empty())
-        mode.line = static_cast<PortSink *>(sinks.front().get());
-    for (auto &sink : sinks)
-        mode.sinks.push_back(sink.get());
+    const ScriptMode mode{driver.api(), caps, setup, options.script};
     return runScriptMode(io, mode, report, standardOutput);
 }
 

@@ -20,24 +20,16 @@
 #include "driver_library.h"
 #include "driver_probe.h"
 #include "driver_version.h"
-#include "exit_policy.h"
-#include "exit_signals.h"
-#include "host_session.h"
+#include "host_runtime.h"
 #include "http_server.h"
 #include "line_cameras.h"
-#include "line_settings.h"
 #include "onvif_device.h"
-#include "open_transport.h"
 #include "password_file.h"
 #include "port_error.h"
 #include "port_options.h"
-#include "port_spec.h"
-#include "refresh_timer.h"
 #include "request_log.h"
-#include "session_clock.h"
 #include "session_log.h"
 #include "setup_error.h"
-#include "telegram_sinks.h"
 #include "tool_version.h"
 #include "username_token_check.h"
 
@@ -121,8 +113,6 @@ int run(Options options)
         ptztools::readCapabilities(driver.api().getCapabilities(nullptr));
     if (!caps.wellFormed())
         throw ptztools::SetupError("the driver's capabilities are not readable: " + caps.problem);
-    if (caps.lineSettings.empty())
-        throw ptztools::SetupError("the driver's capabilities give no line settings");
     const char *const *models = driver.api().getModelList(nullptr);
     const std::string model = models != nullptr && models[0] != nullptr ? models[0] : "PTZ camera";
     const ptzonvif::VelocityMap velocity(
@@ -130,64 +120,49 @@ int run(Options options)
         ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Tilt));
     if (velocity.panSpeeds().empty() || velocity.tiltSpeeds().empty())
         throw ptztools::SetupError("the driver moves at no pan or tilt speed the probe finds");
-    const int refreshMs = static_cast<int>(
-        ptztools::timerInterval(caps).value_or(ptztools::kFallbackRefresh).count());
-
     boost::asio::io_context io;
-    const auto settings = ptztools::parseLineSettings(caps.lineSettings);
-    ptztools::PortSink line(
-        ptztools::openTransport(io, ptztools::parsePortSpec(options.port), settings));
-    say("line " + options.port + " open at " + ptztools::formatLineSettings(settings) +
-        "; driver " + model + ", cameras " + joined(options.cameras) + ", refresh every " +
-        std::to_string(refreshMs) + " ms");
-    ptztools::MonotonicClock clock;
     // What requests cause, escaped and rate-limited: no peer can forge a
     // line, reach the terminal or flood the log.
     ptzonvif::RateLimitedLog requestLog(writeLogLine, {});
     const auto logRequest = [&](const std::string &line) { requestLog(line); };
     ptzonvif::SessionLog sessionLog(logRequest);
-    ptztools::HostSession session(driver.api(), clock, std::chrono::milliseconds(refreshMs),
+    // Without the driver's line settings the line cannot be opened: the
+    // runtime refuses such a driver.
+    ptztools::HostRuntime runtime(io, driver.api(), caps, {options.port, {}, std::nullopt},
                                   sessionLog);
-    session.addSink(line);
+    ptztools::HostSession &session = runtime.session();
+    say("line " + options.port + " open at " +
+        ptztools::formatLineSettings(runtime.lineSettings()) + "; driver " + model + ", cameras " +
+        joined(options.cameras) + ", refresh every " +
+        std::to_string(runtime.refreshInterval().count()) + " ms");
 
     // Every way out (a signal, a lost or failing line, an internal error)
     // leaves through the tools' one exit policy: the cameras that moved or
     // focused are stopped and the stops drained onto the line, then the loop
     // ends.
-    ptztools::ExitPolicy exitPolicy(session);
-    exitPolicy.addLine(line.transport());
     std::unique_ptr<ptzonvif::HttpServer> server;
     std::unique_ptr<ptzonvif::DiscoveryResponder> discovery;
-    std::unique_ptr<ptztools::RefreshTimer> refresh;
-    std::unique_ptr<ptztools::ExitSignals> signals;
-    exitPolicy.onLeaving([&] {
-        if (refresh)
-            refresh->stop();
+    runtime.onLeaving([&] {
+        const ptztools::WayOut &way = *runtime.policy().wayOut();
+        say("stopping every camera: " + way.describe() +
+            (way.message.empty() || way.kind == ptztools::WayOut::Kind::Finished
+                 ? std::string()
+                 : " (" + way.message + ")"));
         if (server)
             server->close();
         if (discovery)
             discovery->close();
-        if (signals)
-            signals->stop();
     });
-    auto leave = [&](const ptztools::WayOut &way) {
-        if (!exitPolicy.left())
-            say("stopping every camera: " + way.describe() +
-                (way.message.empty() || way.kind == ptztools::WayOut::Kind::Finished
-                     ? std::string()
-                     : " (" + way.message + ")"));
-        if (!exitPolicy.leave(way))
-            return;
-        const ptztools::StopOutcome &outcome = exitPolicy.outcome();
+    runtime.onStopped([&] {
+        const ptztools::StopOutcome &outcome = runtime.policy().outcome();
         if (outcome.lineFailure)
             say("the line failed while stopping: " + *outcome.lineFailure +
                 (outcome.mayBeMoving.empty() ? std::string()
                                              : "; may still be moving: cameras " +
                                                    ptztools::cameraList(outcome.mayBeMoving)));
         requestLog.flush();
-        line.transport().stop();
-        io.stop();
-    };
+    });
+    const auto leave = [&](const ptztools::WayOut &way) { runtime.leave(way); };
     ptzonvif::LineCameras cameras(
         io, session,
         [&](const std::string &message) {
@@ -196,17 +171,7 @@ int run(Options options)
             boost::asio::post(io, [&, message] { leave(ptztools::WayOut::lineFailed(message)); });
         },
         velocity.panSpeeds().front());
-    refresh = std::make_unique<ptztools::RefreshTimer>(io, session, [&](const std::exception &e) {
-        boost::asio::post(io, [&, way = ptztools::WayOut::failure(e)] { leave(way); });
-    });
-    // The cameras send nothing back; reading the line tells when it is lost
-    // (a serial device server that closed the connection, a pseudo-terminal
-    // whose other end went away).
-    line.transport().start({[](std::string_view) {},
-                            [&](const std::optional<std::string> &failure) {
-                                leave(ptztools::WayOut::lineFailed(
-                                    failure.value_or(options.port + ": the line ended")));
-                            }});
+    runtime.start();
     for (const int camera : options.cameras) {
         const ptztools::CallRecord selected = session.selectCamera(camera);
         if (!selected.warning.empty())
@@ -227,9 +192,6 @@ int run(Options options)
     // No presets: the driver accepts its preset commands and sends the camera
     // nothing, so a preset "set" or "gone to" here would be a claim, not a deed.
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
-
-    signals = std::make_unique<ptztools::ExitSignals>(
-        io, [&](int signal) { leave(ptztools::WayOut::bySignal(signal)); });
 
     server = std::make_unique<ptzonvif::HttpServer>(
         io, endpoint, ptzonvif::HttpLimits{},
@@ -269,7 +231,7 @@ int run(Options options)
         leave(ptztools::WayOut::internalError(e.what()));
     }
     leave(ptztools::WayOut::finished("the gateway ends"));
-    return exitPolicy.exitStatus(false);
+    return runtime.exitStatus(false);
 }
 
 } // namespace

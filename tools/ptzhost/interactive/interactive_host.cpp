@@ -104,10 +104,10 @@ private:
 
 } // namespace
 
-int runInteractive(asio::io_context &io, const DriverApi &driver, const InteractiveOptions &options,
-                   const std::vector<TelegramSink *> &sinks, PortSink *line)
+int runInteractive(asio::io_context &io, const DriverApi &driver, const Capabilities &caps,
+                   const HostSetup &setup, const InteractiveOptions &options)
 {
-    return runInteractiveMode(io, driver, options, sinks, line, [](asio::io_context &loop) {
+    return runInteractiveMode(io, driver, caps, setup, options, [](asio::io_context &loop) {
         return std::make_unique<TerminalConsole>(loop);
     });
 }

@@ -14,9 +14,8 @@
 #include "asio.h"
 #include "capabilities.h"
 #include "driver_library.h"
-#include "host_session.h"
+#include "host_runtime.h"
 #include "joystick_controller.h"
-#include "telegram_sinks.h"
 
 namespace ptztools {
 
@@ -31,15 +30,15 @@ struct JoystickChoice {
 struct InteractiveOptions {
     int camera = 1;   // the address the session starts on
     std::string line; // where the telegrams go, for the screen
-    std::chrono::milliseconds refresh = kFallbackRefresh;
     std::chrono::milliseconds keyRepeat{kDefaultKeyRepeatMs};
     std::optional<JoystickChoice> joystick; // a game controller beside the keys
 };
 
 // Exit status: 0 after q, 128 + the signal's number after a signal, 129
 // when the terminal went away without one, 2 when the line or an output
-// failed. Throws SetupError when the terminal cannot be driven.
-int runInteractive(asio::io_context &io, const DriverApi &driver, const InteractiveOptions &options,
-                   const std::vector<TelegramSink *> &sinks, PortSink *line);
+// failed. Throws SetupError when the line, the record or the terminal
+// cannot be opened.
+int runInteractive(asio::io_context &io, const DriverApi &driver, const Capabilities &caps,
+                   const HostSetup &setup, const InteractiveOptions &options);
 
 } // namespace ptztools

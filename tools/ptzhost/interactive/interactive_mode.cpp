@@ -8,7 +8,7 @@
 
 #include "driver_probe.h"
 #include "exit_policy.h"
-#include "exit_signals.h"
+#include "host_runtime.h"
 #include "interactive_keys.h"
 #include "interactive_log.h"
 #include "joystick_keys.h"
@@ -16,7 +16,6 @@
 #include "joystick_timer.h"
 #include "joystick_view.h"
 #include "output.h"
-#include "refresh_timer.h"
 
 namespace ptztools {
 namespace {
@@ -167,18 +166,15 @@ void InteractiveLoop::draw()
 
 } // namespace
 
-int runInteractiveMode(asio::io_context &io, const DriverApi &driver,
-                       const InteractiveOptions &options, const std::vector<TelegramSink *> &sinks,
-                       PortSink *line, const OpenConsole &open)
+int runInteractiveMode(asio::io_context &io, const DriverApi &driver, const Capabilities &caps,
+                       const HostSetup &setup, const InteractiveOptions &options,
+                       const OpenConsole &open)
 {
-    MonotonicClock clock;
     ActivityLog log(kLogLines);
-    HostSession session(driver, clock, options.refresh, log);
-    for (TelegramSink *sink : sinks)
-        session.addSink(*sink);
-    ExitPolicy policy(session);
-    if (line != nullptr)
-        policy.addLine(line->transport());
+    // The full screen is the mode's report: the set-up's notes are not
+    // printed under it.
+    HostRuntime runtime(io, driver, caps, setup, log);
+    HostSession &session = runtime.session();
 
     // The stick maps onto the speed steps this driver reaches, as probed on
     // scratch instances. Throws SetupError (no controller input, no steps).
@@ -191,62 +187,41 @@ int runInteractiveMode(asio::io_context &io, const DriverApi &driver,
     const std::unique_ptr<InteractiveConsole> console = open(io);
     InteractiveLoop loop(driver, options, session, log, *console);
     KeySource &keys = console->keys();
-    std::optional<ExitSignals> signals;
-    std::optional<RefreshTimer> refresh;
     std::optional<JoystickTimer> joystickTimer;
     if (joystick) {
         loop.attachJoystick(*joystick);
         joystickTimer.emplace(io, *joystick, loop.start());
     }
     std::size_t stopsFrom = 0;
-
-    auto leave = [&](const WayOut &way) {
-        if (!policy.left())
-            stopsFrom = log.added();
-        if (policy.leave(way))
-            io.stop();
-    };
-    policy.onLeaving([&] {
+    runtime.onLeaving([&] {
+        stopsFrom = log.added(); // what follows is the stops
         keys.stop();
         if (joystickTimer)
             joystickTimer->stop();
-        if (refresh)
-            refresh->stop();
-        if (line != nullptr)
-            line->transport().stop();
-        if (signals)
-            signals->stop();
     });
-    refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });
-    if (line != nullptr)
-        line->transport().start({[](std::string_view) {},
-                                 [&](const std::optional<std::string> &failure) {
-                                     leave(WayOut::lineFailed(failure.value_or(
-                                         line->transport().name() + ": the line ended")));
-                                 }});
-    signals.emplace(io, [&](int number) { leave(WayOut::bySignal(number)); });
+    runtime.start();
     keys.start(
         [&](Key key, bool down) {
-            if (policy.left())
+            if (runtime.left())
                 return;
             try {
                 loop.key(key, down);
             } catch (const std::exception &e) {
-                leave(WayOut::failure(e));
+                runtime.leave(WayOut::failure(e));
                 return;
             }
             if (loop.quit())
-                leave(WayOut::finished("q"));
+                runtime.leave(WayOut::finished("q"));
         },
-        [&] { leave(console->keysLost()); });
+        [&] { runtime.leave(console->keysLost()); });
     if (joystickTimer)
         joystickTimer->start([&](std::chrono::milliseconds now) {
-            if (policy.left())
+            if (runtime.left())
                 return;
             try {
                 loop.pollJoystick(now);
             } catch (const std::exception &e) {
-                leave(WayOut::failure(e));
+                runtime.leave(WayOut::failure(e));
             }
         });
     try {
@@ -255,19 +230,20 @@ int runInteractiveMode(asio::io_context &io, const DriverApi &driver,
     } catch (const SessionError &e) {
         loop.setStatus(e.what());
     } catch (const std::exception &e) {
-        leave(WayOut::failure(e));
+        runtime.leave(WayOut::failure(e));
     }
-    while (!policy.left()) {
+    while (!runtime.left()) {
         try {
             loop.draw(); // after every piece of work the loop did
             io.run_one();
         } catch (const std::exception &e) {
-            leave(WayOut::internalError(e.what()));
+            runtime.leave(WayOut::internalError(e.what()));
         }
     }
     console->restoreScreen(); // before anything is printed
 
     FileOutput out(stdout, "standard output");
+    const ExitPolicy &policy = runtime.policy();
     const StopOutcome &stop = policy.outcome();
     const bool lineFailed = stop.lineFailure.has_value();
     std::string text = !lineFailed ? "ptzhost: stopped before closing:\n"

@@ -12,7 +12,6 @@
 #include "driver_library.h"
 #include "interactive_console.h"
 #include "interactive_host.h"
-#include "telegram_sinks.h"
 
 namespace ptztools {
 
@@ -21,8 +20,8 @@ namespace ptztools {
 using OpenConsole = std::function<std::unique_ptr<InteractiveConsole>(asio::io_context &)>;
 
 // As runInteractive, with the keys and the screen that `open` gives.
-int runInteractiveMode(asio::io_context &io, const DriverApi &driver,
-                       const InteractiveOptions &options, const std::vector<TelegramSink *> &sinks,
-                       PortSink *line, const OpenConsole &open);
+int runInteractiveMode(asio::io_context &io, const DriverApi &driver, const Capabilities &caps,
+                       const HostSetup &setup, const InteractiveOptions &options,
+                       const OpenConsole &open);
 
 } // namespace ptztools

@@ -4,12 +4,10 @@
 #include <optional>
 
 #include "exit_policy.h"
-#include "exit_signals.h"
 #include "exit_status.h"
 #include "input_stream.h"
 #include "port_error.h"
 #include "queued_output.h"
-#include "refresh_timer.h"
 #include "script_session.h"
 #include "setup_error.h"
 
@@ -55,6 +53,8 @@ void tell(const ExitPolicy &policy, HostReport &report, Output &out, int failedL
 
 int runScriptMode(asio::io_context &io, const ScriptMode &mode, HostReport &report, Output &out)
 {
+    HostRuntime runtime(io, mode.driver, mode.caps, mode.setup, report,
+                        [&](const std::string &text) { report.note(text); });
     std::unique_ptr<ByteStream> script;
     try {
         script = openInputStream(io, mode.script.empty() ? "-" : mode.script, "the script");
@@ -62,68 +62,37 @@ int runScriptMode(asio::io_context &io, const ScriptMode &mode, HostReport &repo
         throw SetupError(e.what());
     }
 
-    MonotonicClock clock;
-    HostSession session(mode.driver, clock, mode.refresh, report);
-    for (TelegramSink *sink : mode.sinks)
-        session.addSink(*sink);
-    ExitPolicy policy(session);
-    if (mode.line != nullptr)
-        policy.addLine(mode.line->transport());
-
-    ScriptSession run(io, *script, session, report);
-    std::optional<ExitSignals> signals;
-    std::optional<RefreshTimer> refresh;
-    auto leave = [&](const WayOut &way) {
-        if (policy.leave(way))
-            io.stop();
-    };
-    policy.onLeaving([&] {
-        run.stop();
-        if (refresh)
-            refresh->stop();
-        if (mode.line != nullptr)
-            mode.line->transport().stop();
-        if (signals)
-            signals->stop();
-    });
-
+    ScriptSession run(io, *script, runtime.session(), report);
+    runtime.onLeaving([&] { run.stop(); });
     out.onFailure([&](const std::string &message) {
         run.stop(); // not one more script call
-        asio::post(io, [&leave, message] { leave(WayOut::outputFailed(message)); });
+        asio::post(io, [&runtime, message] { runtime.leave(WayOut::outputFailed(message)); });
     });
-    refresh.emplace(io, session, [&](const std::exception &e) { leave(WayOut::failure(e)); });
-    if (mode.line != nullptr)
-        mode.line->transport().start(
-            {[](std::string_view) {}, // the camera says nothing a host needs
-             [&](const std::optional<std::string> &failure) {
-                 leave(WayOut::lineFailed(
-                     failure.value_or(mode.line->transport().name() + ": the line ended")));
-             }});
-    signals.emplace(io, [&](int number) { leave(WayOut::bySignal(number)); });
+    runtime.start();
     run.start(
         [&](const ScriptSession::End &end) {
             if (end.readFailure)
-                leave(WayOut::inputFailed(*end.readFailure));
+                runtime.leave(WayOut::inputFailed(*end.readFailure));
             else
-                leave(WayOut::finished("the end of the script"));
+                runtime.leave(WayOut::finished("the end of the script"));
         },
-        [&](const std::exception &e) { leave(WayOut::failure(e)); });
+        [&](const std::exception &e) { runtime.leave(WayOut::failure(e)); });
     if (out.failed()) // already while setting up
-        leave(WayOut::outputFailed(*out.failure()));
+        runtime.leave(WayOut::outputFailed(*out.failure()));
 
-    while (!policy.left()) {
+    while (!runtime.left()) {
         try {
             io.run();
         } catch (const std::exception &e) {
-            leave(WayOut::internalError(e.what()));
+            runtime.leave(WayOut::internalError(e.what()));
         }
-        if (!policy.left()) // nothing left to wait for: cannot happen, but leave safely
-            leave(WayOut::internalError("the host had nothing left to wait for"));
+        if (!runtime.left()) // nothing left to wait for: cannot happen, but leave safely
+            runtime.leave(WayOut::internalError("the host had nothing left to wait for"));
     }
-    tell(policy, report, out, run.failedLines());
+    tell(runtime.policy(), report, out, run.failedLines());
     // An output that failed only on the way out (the report of the stops, or
     // the failure posted after the loop had stopped) is a failure too.
-    const int status = policy.exitStatus(run.failedLines() > 0);
+    const int status = runtime.exitStatus(run.failedLines() > 0);
     return out.failed() && status < kStatusFailed ? kStatusFailed : status;
 }
 

@@ -1,32 +1,29 @@
-// ptzhost's script mode: the session, its refresh timer, the script, the
-// line, the signals and the report on one event loop, and every way out
-// through the one exit policy.
+// ptzhost's script mode: the script read and run on the host runtime (the
+// session, its refresh timer, the line, the signals) with the report, on one
+// event loop, and every way out through the runtime's one exit policy.
 #pragma once
 
-#include <chrono>
 #include <string>
-#include <vector>
 
 #include "asio.h"
 #include "capabilities.h"
 #include "driver_library.h"
 #include "host_report.h"
-#include "host_session.h"
+#include "host_runtime.h"
 #include "output.h"
-#include "telegram_sinks.h"
 
 namespace ptztools {
 
 struct ScriptMode {
     const DriverApi &driver;
-    std::chrono::milliseconds refresh = kFallbackRefresh;
-    std::string script;                // a path; empty or "-": standard input
-    PortSink *line = nullptr;          // the line, when there is one
-    std::vector<TelegramSink *> sinks; // all of them, the line included
+    const Capabilities &caps;
+    HostSetup setup;
+    std::string script; // a path; empty or "-": standard input
 };
 
 // Runs the script to one of its ways out; returns the exit status. Throws
-// SetupError when the script cannot be opened.
+// SetupError when the line, the record or the script cannot be opened; the
+// set-up's notes go to the report.
 int runScriptMode(asio::io_context &io, const ScriptMode &mode, HostReport &report, Output &out);
 
 } // namespace ptztools

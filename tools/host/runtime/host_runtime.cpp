@@ -1,0 +1,84 @@
+#include "host_runtime.h"
+
+#include "open_transport.h"
+#include "port_spec.h"
+#include "setup_error.h"
+
+namespace ptztools {
+
+HostRuntime::HostRuntime(asio::io_context &io, const DriverApi &driver, const Capabilities &caps,
+                         const HostSetup &setup, SessionObserver &observer, const Note &note)
+    : io_(io)
+{
+    const HostDefaults defaults = hostDefaults(caps);
+    const auto tell = [&](const std::string &text) {
+        if (note)
+            note(text);
+    };
+    refresh_ = setup.refresh.value_or(defaults.refresh);
+    if (!setup.refresh && !defaults.refreshFromDriver)
+        tell("no timer interval in the capabilities; refreshing every " +
+             std::to_string(refresh_.count()) + " ms");
+    if (defaults.line)
+        settings_ = *defaults.line;
+
+    if (!setup.port.empty()) {
+        if (!defaults.line)
+            throw SetupError("cannot open " + setup.port + ": " + defaults.lineProblem);
+        line_ = std::make_unique<PortSink>(openTransport(io, parsePortSpec(setup.port), settings_));
+        tell("port " + setup.port + " open at " + formatLineSettings(settings_) + " (" +
+             defaults.lineType + ")");
+    }
+    if (!setup.record.empty()) {
+        if (!defaults.line && caps.wellFormed() && !caps.lineSettings.empty())
+            tell("the capabilities' line settings are unusable; the record says " +
+                 formatLineSettings(settings_));
+        record_ = std::make_unique<RecordSink>(setup.record, settings_);
+    }
+
+    session_ = std::make_unique<HostSession>(driver, clock_, refresh_, observer);
+    if (line_)
+        session_->addSink(*line_);
+    if (record_)
+        session_->addSink(*record_);
+    policy_ = std::make_unique<ExitPolicy>(*session_);
+    if (line_)
+        policy_->addLine(line_->transport());
+    policy_->onLeaving([this] {
+        for (const auto &stop : leaving_)
+            stop();
+        if (refreshTimer_)
+            refreshTimer_->stop();
+        if (line_)
+            line_->transport().stop();
+        if (signals_)
+            signals_->stop();
+    });
+}
+
+HostRuntime::~HostRuntime() = default;
+
+void HostRuntime::start()
+{
+    refreshTimer_.emplace(io_, *session_,
+                          [this](const std::exception &e) { leave(WayOut::failure(e)); });
+    if (line_)
+        line_->transport().start({[](std::string_view) {}, // the cameras say nothing a host needs
+                                  [this](const std::optional<std::string> &failure) {
+                                      leave(WayOut::lineFailed(failure.value_or(
+                                          line_->transport().name() + ": the line ended")));
+                                  }});
+    signals_.emplace(io_, [this](int number) { leave(WayOut::bySignal(number)); });
+}
+
+bool HostRuntime::leave(const WayOut &way)
+{
+    if (!policy_->leave(way))
+        return false;
+    for (const auto &done : stopped_)
+        done();
+    io_.stop();
+    return true;
+}
+
+} // namespace ptztools
