@@ -230,9 +230,9 @@ TEST_F(MonitorCli, ACalibratedVirtualCameraTellsWhereItPoints)
         // The times of the record, from the move to the stop: a busy
         // machine's wait may take longer, and its first telegram may leave
         // some milliseconds after the record began.
-        const double seconds = (telegrams[1]["time_ms"].get<double>() -
-                                telegrams[0]["time_ms"].get<double>()) /
-                               1000.0;
+        const double seconds =
+            (telegrams[1]["time_ms"].get<double>() - telegrams[0]["time_ms"].get<double>()) /
+            1000.0;
         EXPECT_NEAR(telegrams[1]["pan_deg"].get<double>(),
                     c.degreesPerSecond * (seconds - c.lateSeconds), 0.05);
         EXPECT_DOUBLE_EQ(telegrams[1]["tilt_deg"].get<double>(), 0.0);
