@@ -85,9 +85,9 @@ public:
             ::kill(pid_, number);
     }
 
-    // Standard input, when it is a pipe: written whole. A program that has
-    // stopped reading gets no more, and its SIGPIPE does not end the test.
-    void write(std::string_view text) const
+    // Standard input, when it is a pipe: written whole; false when the
+    // program stopped reading first (its SIGPIPE does not end the test).
+    bool write(std::string_view text) const
     {
         sigset_t brokenPipe;
         sigemptyset(&brokenPipe);
@@ -106,6 +106,7 @@ public:
             text.remove_prefix(static_cast<std::size_t>(n));
         }
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return input_ >= 0 && text.empty();
     }
     void closeInput()
     {

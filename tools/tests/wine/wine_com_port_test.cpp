@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -28,6 +29,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "tool_process.h"
 
 namespace {
 
@@ -159,7 +162,8 @@ private:
 };
 
 // A Windows program under Wine, its standard input from a file, its output
-// collected in files of the scratch directory.
+// collected in files of the scratch directory, in a process group of its
+// own (the test's own signals stay with the test) and with no display.
 // Standard input as a pipe that the test writes when it pleases.
 struct PipedInput {};
 
@@ -171,82 +175,38 @@ public:
     {
         const fs::path in = scratch / "stdin";
         std::ofstream(in, std::ios::binary) << input;
-        start(arguments, ::open(in.c_str(), O_RDONLY));
+        start(arguments, in.string());
     }
     WineProgram(const fs::path &scratch, const std::vector<std::string> &arguments, PipedInput)
         : out_(scratch / "stdout"), err_(scratch / "stderr")
     {
-        int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0)
-            throw std::runtime_error("pipe failed");
-        inputWriter_ = ends[1];
-        ::fcntl(inputWriter_, F_SETFD, FD_CLOEXEC);
-        start(arguments, ends[0]);
-        ::close(ends[0]);
+        start(arguments, "");
     }
     // Piped input only.
-    void write(const std::string &text)
-    {
-        ASSERT_EQ(::write(inputWriter_, text.data(), text.size()),
-                  static_cast<ssize_t>(text.size()));
-    }
-    void closeInput()
-    {
-        if (inputWriter_ >= 0)
-            ::close(std::exchange(inputWriter_, -1));
-    }
+    void write(const std::string &text) { ASSERT_TRUE(program_->write(text)); }
+    void closeInput() { program_->closeInput(); }
 
-private:
-    void start(const std::vector<std::string> &arguments, int input)
-    {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0); // the test's own signals stay with the test
-            const int output = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int error = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(input, 0);
-            ::dup2(output, 1);
-            ::dup2(error, 2);
-            ::unsetenv("DISPLAY");
-            std::vector<char *> argv{const_cast<char *>(WINE)};
-            for (const auto &a : arguments)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(WINE, argv.data());
-            ::_exit(127);
-        }
-    }
-
-public:
-    ~WineProgram()
-    {
-        closeInput();
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    WineProgram(const WineProgram &) = delete;
-    WineProgram &operator=(const WineProgram &) = delete;
-
-    void signal(int number) { ::kill(pid_, number); }
+    void signal(int number) { program_->signal(number); }
     // The exit status, or -1 when the program did not end in time.
     int wait(std::chrono::seconds limit = 90s)
     {
-        for (auto end = std::chrono::steady_clock::now() + limit;
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(20ms)) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-        }
-        return -1;
+        return program_->wait(nullptr, limit).value_or(-1);
     }
     std::string out() const { return read(out_); }
     std::string err() const { return read(err_); }
 
 private:
+    void start(const std::vector<std::string> &arguments, const std::string &input)
+    {
+        std::vector<std::string> argv{WINE};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        program_ = std::make_unique<ptztools::testing::ToolProcess>(
+            argv, ptztools::testing::ToolStreams{.input = input,
+                                                 .output = out_.string(),
+                                                 .errors = err_.string(),
+                                                 .environment = {"DISPLAY"},
+                                                 .ownProcessGroup = true});
+    }
     static std::string read(const fs::path &file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -256,9 +216,7 @@ private:
     }
 
     fs::path out_, err_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int inputWriter_ = -1;
+    std::unique_ptr<ptztools::testing::ToolProcess> program_;
 };
 
 // The bytes of every telegram the host reports, in order, from its --json
