@@ -15,8 +15,10 @@ constexpr int32_t kFocus = KIVDLL_COMMAND_FOCUS;
 } // namespace
 
 LineCameras::LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
-                         PortFailed portFailed, int32_t slowestPan)
-    : io_(io), session_(session), portFailed_(std::move(portFailed)), slowestPan_(slowestPan)
+                         ptztools::LineScheduler &scheduler, PortFailed portFailed,
+                         int32_t slowestPan)
+    : io_(io), session_(session), scheduler_(scheduler), portFailed_(std::move(portFailed)),
+      slowestPan_(slowestPan)
 {
 }
 
@@ -28,7 +30,7 @@ LineCameras::Motion &LineCameras::motionOf(int camera)
     return motion;
 }
 
-bool LineCameras::move(int camera, int32_t pan, int32_t tilt, int32_t zoom)
+bool LineCameras::make(int camera, int32_t pan, int32_t tilt, int32_t zoom)
 {
     Motion &motion = motionOf(camera);
     try {
@@ -36,19 +38,30 @@ bool LineCameras::move(int camera, int32_t pan, int32_t tilt, int32_t zoom)
         session_.move(pan, tilt, zoom);
     } catch (const ptztools::PortError &e) {
         motion.pan = motion.tilt = motion.zoom = 0;
+        motion.made = {};
         portFailed_(e.what());
         return false;
     }
+    motion.made = {pan, tilt, zoom};
+    return true;
+}
+
+void LineCameras::want(int camera, int32_t pan, int32_t tilt, int32_t zoom)
+{
+    Motion &motion = motionOf(camera);
     motion.pan = pan;
     motion.tilt = tilt;
     motion.zoom = zoom;
-    return true;
+    const bool stop = pan == 0 && tilt == 0 && zoom == 0;
+    scheduler_.request(
+        camera, stop ? ptztools::LineScheduler::Kind::Stop : ptztools::LineScheduler::Kind::Motion,
+        [this, camera, pan, tilt, zoom] { make(camera, pan, tilt, zoom); });
 }
 
 void LineCameras::continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
                                  std::chrono::milliseconds timeout)
 {
-    move(camera, pan, tilt, zoom);
+    want(camera, pan, tilt, zoom);
     Motion &motion = motionOf(camera);
     const unsigned generation = ++motion.generation;
     motion.deadline->cancel();
@@ -60,7 +73,7 @@ void LineCameras::continuousMove(int camera, int32_t pan, int32_t tilt, int32_t 
         if (error || m.generation != generation)
             return;
         if (m.pan != 0 || m.tilt != 0 || m.zoom != 0)
-            move(camera, 0, 0, 0);
+            want(camera, 0, 0, 0);
     });
 }
 
@@ -75,15 +88,24 @@ void LineCameras::stop(int camera, bool panTilt, bool zoom)
         ++motion.generation;
         motion.deadline->cancel();
     }
-    // A stop is sent also to an axis believed idle (see the header).
-    const bool panTiltIdle = motion.pan == 0 && motion.tilt == 0;
-    const bool zoomIdle = motion.zoom == 0;
-    if (panTilt && panTiltIdle && !move(camera, slowestPan_, 0, motion.zoom))
-        return;
-    if (!move(camera, pan, tilt, zoomSpeed))
-        return;
-    if (zoom && zoomIdle)
-        execute(camera, kFocus, 0);
+    motion.pan = pan;
+    motion.tilt = tilt;
+    motion.zoom = zoomSpeed;
+    // A stop is sent also to an axis believed idle (see the header): what
+    // the driver was last told decides, when the stop's turn comes.
+    const auto kind =
+        stillMoving ? ptztools::LineScheduler::Kind::Motion : ptztools::LineScheduler::Kind::Stop;
+    scheduler_.request(camera, kind, [this, camera, panTilt, zoom, pan, tilt, zoomSpeed] {
+        const Speeds made = motionOf(camera).made;
+        const bool panTiltIdle = made.pan == 0 && made.tilt == 0;
+        const bool zoomIdle = made.zoom == 0;
+        if (panTilt && panTiltIdle && !make(camera, slowestPan_, 0, made.zoom))
+            return;
+        if (!make(camera, pan, tilt, zoomSpeed))
+            return;
+        if (zoom && zoomIdle)
+            execute(camera, kFocus, 0);
+    });
 }
 
 int32_t LineCameras::execute(int camera, int32_t command, int32_t value)

@@ -1,6 +1,8 @@
 // The cameras of one line, driven through the host session on the event
-// loop: each continuous move arms a deadline after which the camera is
-// stopped unless a newer move renewed it. (While anything moves, the
+// loop, each call when the line scheduler gives it its turn (a stop first;
+// a newer move replaces one not made yet): each continuous move arms a
+// deadline after which the camera is stopped unless a newer move renewed
+// it. (While anything moves, the
 // session's refresh timer re-sends it at the timer interval.) A line that
 // fails ends the gateway through `portFailed`, which stops every camera
 // first.
@@ -24,6 +26,7 @@
 #include "asio.h"
 #include "camera_control.h"
 #include "host_session.h"
+#include "line_scheduler.h"
 
 namespace ptzonvif {
 
@@ -32,8 +35,8 @@ public:
     using PortFailed = std::function<void(const std::string &)>;
 
     // `slowestPan`: the host speed of the driver's slowest pan step.
-    LineCameras(boost::asio::io_context &io, ptztools::HostSession &session, PortFailed portFailed,
-                int32_t slowestPan);
+    LineCameras(boost::asio::io_context &io, ptztools::HostSession &session,
+                ptztools::LineScheduler &scheduler, PortFailed portFailed, int32_t slowestPan);
 
     void continuousMove(int camera, int32_t pan, int32_t tilt, int32_t zoom,
                         std::chrono::milliseconds timeout) override;
@@ -43,19 +46,27 @@ public:
     MotionState motion(int camera) const override;
 
 private:
-    struct Motion {
+    struct Speeds {
         int32_t pan = 0, tilt = 0, zoom = 0;
+    };
+    struct Motion {
+        int32_t pan = 0, tilt = 0, zoom = 0; // what the client wants
+        Speeds made;                         // what the driver was last told
         std::unique_ptr<boost::asio::steady_timer> deadline;
         unsigned generation = 0; // tells a stale deadline from the current one
     };
 
-    // False when the line failed (and `portFailed` was told).
-    bool move(int camera, int32_t pan, int32_t tilt, int32_t zoom);
+    // The camera's wanted motion, made when its turn comes.
+    void want(int camera, int32_t pan, int32_t tilt, int32_t zoom);
+    // Makes a motion now. False when the line failed (and `portFailed` was
+    // told).
+    bool make(int camera, int32_t pan, int32_t tilt, int32_t zoom);
     int32_t execute(int camera, int32_t command, int32_t value);
     Motion &motionOf(int camera);
 
     boost::asio::io_context &io_;
     ptztools::HostSession &session_;
+    ptztools::LineScheduler &scheduler_;
     PortFailed portFailed_;
     int32_t slowestPan_;
     std::map<int, Motion> motions_;

@@ -163,8 +163,9 @@ int run(Options options)
         requestLog.flush();
     });
     const auto leave = [&](const ptztools::WayOut &way) { runtime.leave(way); };
+    runtime.scheduler().onOverload([](const std::string &warning) { say("warning: " + warning); });
     ptzonvif::LineCameras cameras(
-        io, session,
+        io, session, runtime.scheduler(),
         [&](const std::string &message) {
             // Leaving from inside a driver call's failure would re-enter the
             // session: leave it to the loop.

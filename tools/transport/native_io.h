@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,11 @@ void finishSending(asio::ip::tcp::socket &socket, std::chrono::milliseconds pati
 void lockExclusively(asio::serial_port &port, const std::string &what);
 // Throws away what the device holds in either direction (just opened).
 void discardBuffers(asio::serial_port &port);
+// Throws away what was written to the device and has not left yet.
+void discardOutput(asio::serial_port &port);
+// The bytes written to the device that have not left yet, where the system
+// tells (POSIX: TIOCOUTQ); none on Windows, whose ClearCommError would also
+// take the receive errors that receive_errors.h hands on.
+std::optional<std::size_t> outputQueued(asio::serial_port &port);
 
 } // namespace ptztools

@@ -36,6 +36,8 @@ inline constexpr unsigned char kSetDataSize = 2;
 inline constexpr unsigned char kSetParity = 3;
 inline constexpr unsigned char kSetStopSize = 4;
 inline constexpr unsigned char kSetControl = 5;
+inline constexpr unsigned char kPurgeData = 12;
+inline constexpr unsigned char kPurgeTransmitBuffer = 2; // what the server has yet to send on
 inline constexpr unsigned char kServerOffset = 100;
 
 inline constexpr unsigned char kParityNone = 1;

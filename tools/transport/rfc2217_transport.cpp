@@ -144,6 +144,12 @@ void Rfc2217Transport::write(std::string_view bytes)
     pace_.wrote(bytes.size(), std::chrono::steady_clock::now());
 }
 
+void Rfc2217Transport::discardUnsent()
+{
+    const char value = static_cast<char>(telnet::kPurgeTransmitBuffer);
+    writeRaw(telnet::comPortCommand(telnet::kPurgeData, std::string_view(&value, 1)));
+}
+
 void Rfc2217Transport::drain()
 {
     std::this_thread::sleep_until(pace_.done() + kServerMargin);

@@ -35,6 +35,7 @@ public:
     void stop() override;
     void write(std::string_view bytes) override;
     void drain() override;
+    void discardUnsent() override;
 
 private:
     void negotiate(const LineSettings &settings, std::chrono::milliseconds timeout);

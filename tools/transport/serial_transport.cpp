@@ -95,6 +95,10 @@ void SerialTransport::start(Handlers handlers) { reader_.start(std::move(handler
 
 void SerialTransport::stop() { reader_.stop(); }
 
+void SerialTransport::discardUnsent() { discardOutput(port_); }
+
+std::optional<std::size_t> SerialTransport::unsentBytes() { return outputQueued(port_); }
+
 void SerialTransport::write(std::string_view bytes)
 {
     writeAllWithin(port_, bytes, kWriteTimeout, path_);

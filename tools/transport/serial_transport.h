@@ -35,6 +35,8 @@ public:
     void stop() override;
     void write(std::string_view bytes) override;
     void drain() override;
+    void discardUnsent() override;
+    std::optional<std::size_t> unsentBytes() override;
     // From now on the port tells bytes received with a framing or parity
     // error, marked in the bytes or counted apart, as it says
     // (receive_errors.h). Throws PortError.

@@ -5,6 +5,7 @@
 // from the text of --port.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,15 @@ public:
     // Waits (briefly) until the bytes written have left the host, so that
     // the last telegrams reach the line before the process ends.
     virtual void drain() {}
+    // Throws away what was written and has not left yet, where the line
+    // can: a serial device drops its output queue, an RFC 2217 server its
+    // transmit buffer (PURGE-DATA). What a raw TCP connection took cannot be
+    // taken back. May throw PortError.
+    virtual void discardUnsent() {}
+    // How many bytes written have not left the host yet, where the system
+    // tells (a serial device on POSIX); none where it cannot (a serial
+    // device server, whose own buffer no one here sees).
+    virtual std::optional<std::size_t> unsentBytes() { return std::nullopt; }
 };
 
 } // namespace ptztools

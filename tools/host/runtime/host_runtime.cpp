@@ -41,18 +41,33 @@ HostRuntime::HostRuntime(asio::io_context &io, const DriverApi &driver, const Ca
         session_->addSink(*line_);
     if (record_)
         session_->addSink(*record_);
+    scheduler_ = std::make_unique<LineScheduler>(
+        io, *session_,
+        line_ ? std::optional<LineScheduler::Line>({&line_->transport(), settings_}) : std::nullopt,
+        [this](const std::exception &e) { leave(WayOut::failure(e)); });
+    session_->addSink(*scheduler_); // after the line: it counts what the line took
+    if (note)
+        scheduler_->onOverload(note);
     policy_ = std::make_unique<ExitPolicy>(*session_);
     if (line_)
         policy_->addLine(line_->transport());
     policy_->onLeaving([this] {
         for (const auto &stop : leaving_)
             stop();
-        if (refreshTimer_)
-            refreshTimer_->stop();
+        scheduler_->stop();
         if (line_)
             line_->transport().stop();
         if (signals_)
             signals_->stop();
+        // The stops go next, with nothing before them that the line can
+        // still drop.
+        if (line_ && scheduler_->unsentMayGo()) {
+            try {
+                line_->transport().discardUnsent();
+            } catch (const std::exception &) {
+                // The stops' own writes tell what the line does.
+            }
+        }
     });
 }
 
@@ -60,8 +75,6 @@ HostRuntime::~HostRuntime() = default;
 
 void HostRuntime::start()
 {
-    refreshTimer_.emplace(io_, *session_,
-                          [this](const std::exception &e) { leave(WayOut::failure(e)); });
     if (line_)
         line_->transport().start({[](std::string_view) {}, // the cameras say nothing a host needs
                                   [this](const std::optional<std::string> &failure) {

@@ -1,9 +1,11 @@
 // The chain under every front end, assembled once: the driver's defaults
 // (host_defaults.h), the line and the record, the host session on a
-// monotonic clock, its refresh timer, the signals and the one exit policy.
+// monotonic clock, the line scheduler that decides when the driver is
+// called (and makes the refreshes), the signals and the one exit policy.
 // A front end (ptzhost's script and interactive modes, ptzonvif) makes one,
 // adds what it must stop first on the way out (its inputs, its server),
-// starts it, and drives the cameras through session(). Every way out, the
+// starts it, and drives the cameras through session(), each call when the
+// scheduler says (scheduler().request). Every way out, the
 // runtime's own (a lost line, a failed refresh, a signal) and the front
 // end's, goes through leave().
 #pragma once
@@ -22,8 +24,8 @@
 #include "exit_signals.h"
 #include "host_defaults.h"
 #include "host_session.h"
+#include "line_scheduler.h"
 #include "line_settings.h"
-#include "refresh_timer.h"
 #include "session_clock.h"
 #include "telegram_sinks.h"
 #include "transport.h"
@@ -40,7 +42,8 @@ struct HostSetup {
 
 class HostRuntime {
 public:
-    // What the set-up tells the user ("port /dev/ttyUSB0 open at 9600,8N1").
+    // What the set-up tells the user ("port /dev/ttyUSB0 open at 9600,8N1"),
+    // and, once, that the moving cameras need more than the line carries.
     using Note = std::function<void(const std::string &)>;
 
     // Opens the line and the record and makes the session, whose calls
@@ -56,6 +59,7 @@ public:
     HostSession &session() { return *session_; }
     const HostSession &session() const { return *session_; }
     const ExitPolicy &policy() const { return *policy_; }
+    LineScheduler &scheduler() { return *scheduler_; }
     // The line, or none in a dry run.
     Transport *line() { return line_ ? &line_->transport() : nullptr; }
     std::chrono::milliseconds refreshInterval() const { return refresh_; }
@@ -69,14 +73,16 @@ public:
     // Called once the stops have left (the policy's outcome is set).
     void onStopped(std::function<void()> done) { stopped_.push_back(std::move(done)); }
 
-    // Starts the refresh timer, the line's reading and the signals. Throws
-    // SetupError when the signals cannot be caught.
+    // Starts the line's reading and the signals (the scheduler makes the
+    // refreshes from the start). Throws SetupError when the signals cannot
+    // be caught.
     void start();
 
-    // Takes a way out: the first one stops the refresh timer, the line's
-    // reading, the signals and what onLeaving added, runs the stop policy,
-    // and stops the loop; it returns true. Later ones are kept for the
-    // messages and return false.
+    // Takes a way out: the first one stops what onLeaving added, the
+    // scheduler (the calls waiting are dropped), the line's reading and the
+    // signals, throws away what the line has not sent yet (unless it may
+    // hold a stop), runs the stop policy, and stops the loop; it returns
+    // true. Later ones are kept for the messages and return false.
     bool leave(const WayOut &way);
     bool left() const { return policy_->left(); }
     // As ExitPolicy::exitStatus.
@@ -91,7 +97,7 @@ private:
     MonotonicClock clock_;
     std::unique_ptr<HostSession> session_;
     std::unique_ptr<ExitPolicy> policy_;
-    std::optional<RefreshTimer> refreshTimer_;
+    std::unique_ptr<LineScheduler> scheduler_;
     std::optional<ExitSignals> signals_;
     std::vector<std::function<void()>> leaving_, stopped_;
 };

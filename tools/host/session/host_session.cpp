@@ -81,7 +81,7 @@ void HostSession::transmitted(int camera, std::string_view bytes)
             continue;
         }
         try {
-            sink->send(bytes);
+            sink->sendFrom(camera, bytes);
         } catch (const std::exception &e) {
             // This sink is done; the others, the line above all, go on.
             failedSinks_.push_back(sink);
@@ -301,27 +301,54 @@ CallRecord HostSession::release()
     return record;
 }
 
+CallRecord HostSession::refreshCamera(Camera &camera, SessionClock::TimePoint now)
+{
+    CallRecord record{"refresh: exec " + std::to_string(kRefreshCommand) + " 0",
+                      camera.address,
+                      std::nullopt,
+                      true,
+                      {},
+                      {},
+                      {}};
+    current_ = &record;
+    record.result = driver_.execute(camera.instance, kRefreshCommand, 0);
+    camera.nextRefresh += interval_;
+    // A host that fell behind sends one refresh, not a burst.
+    if (camera.nextRefresh <= now)
+        camera.nextRefresh = now + interval_;
+    finish(record);
+    return record;
+}
+
 void HostSession::serviceRefresh()
 {
+    if (refreshesScheduled_)
+        return;
     const auto now = clock_.now();
     for (auto &[address, camera] : cameras_) {
         if (!camera->moving || camera->nextRefresh > now)
             continue;
-        CallRecord record{"refresh: exec " + std::to_string(kRefreshCommand) + " 0",
-                          address,
-                          std::nullopt,
-                          true,
-                          {},
-                          {},
-                          {}};
-        current_ = &record;
-        record.result = driver_.execute(camera->instance, kRefreshCommand, 0);
-        camera->nextRefresh += interval_;
-        // A host that fell behind sends one refresh, not a burst.
-        if (camera->nextRefresh <= now)
-            camera->nextRefresh = now + interval_;
-        finish(record);
+        refreshCamera(*camera, now);
     }
+}
+
+std::vector<HostSession::DueRefresh> HostSession::refreshesDue(SessionClock::TimePoint until) const
+{
+    std::vector<DueRefresh> due;
+    for (const auto &[address, camera] : cameras_)
+        if (camera->moving && camera->nextRefresh <= until)
+            due.push_back({address, camera->nextRefresh});
+    std::stable_sort(due.begin(), due.end(),
+                     [](const DueRefresh &a, const DueRefresh &b) { return a.due < b.due; });
+    return due;
+}
+
+std::optional<CallRecord> HostSession::refresh(int camera)
+{
+    const auto found = cameras_.find(camera);
+    if (found == cameras_.end() || !found->second->moving)
+        return std::nullopt;
+    return refreshCamera(*found->second, clock_.now());
 }
 
 std::optional<SessionClock::TimePoint> HostSession::nextRefresh() const
@@ -336,7 +363,7 @@ std::optional<SessionClock::TimePoint> HostSession::nextRefresh() const
 void HostSession::wait(std::chrono::milliseconds duration)
 {
     const auto end = clock_.now() + duration;
-    for (;;) {
+    while (!refreshesScheduled_) {
         serviceRefresh();
         auto next = nextRefresh();
         if (!next || *next > end)

@@ -80,6 +80,13 @@ public:
     // May throw; the session then stops sending to this sink, goes on with
     // the others and reports the failure when the call returns.
     virtual void send(std::string_view bytes) = 0;
+    // The same, for a sink that needs to know the camera (the line
+    // scheduler); the session calls this one.
+    virtual void sendFrom(int camera, std::string_view bytes)
+    {
+        (void)camera;
+        send(bytes);
+    }
     // The line itself (a serial port, a serial device server), as opposed
     // to a record of it.
     virtual bool carriesLine() const { return false; }
@@ -124,7 +131,7 @@ public:
     // sends nothing): those stop calls are reported as calls of their own.
     CallRecord release();
     // Lets time pass on the session's clock, issuing the refreshes that fall
-    // due. (A front end on the event loop uses a RefreshTimer and its own
+    // due. (A front end on the event loop uses its LineScheduler and its own
     // timers instead.)
     void wait(std::chrono::milliseconds duration);
     // The stop policy, the same on every way out of a host (the end of a
@@ -134,8 +141,23 @@ public:
     // focused, whatever the host believes they do now. Every call is made
     // even when the line or an output has failed; it throws nothing.
     StopOutcome stopEverything(const std::string &why);
-    // Issues every refresh that is due now. Each call above does this first.
+    // Issues every refresh that is due now. Each call above does this first,
+    // unless the refreshes are scheduled (below).
     void serviceRefresh();
+
+    // A line scheduler issues the refreshes, one at a time when the line
+    // can take it: from now on no call issues those due, and
+    // serviceRefresh() issues none.
+    void scheduleRefreshes() { refreshesScheduled_ = true; }
+    struct DueRefresh {
+        int camera = 0;
+        SessionClock::TimePoint due{};
+    };
+    // The moving cameras' refreshes due by `until`, the earliest first.
+    std::vector<DueRefresh> refreshesDue(SessionClock::TimePoint until) const;
+    // Issues this camera's refresh now (command 256), as serviceRefresh()
+    // would; nothing when it is not moving.
+    std::optional<CallRecord> refresh(int camera);
     // Called after every call the session made, when the time of the next
     // refresh may have changed.
     void onScheduleChanged(std::function<void()> listener)
@@ -160,6 +182,7 @@ private:
     Camera &selected();
     CallRecord moveCamera(Camera &camera, int32_t pan, int32_t tilt, int32_t zoom, std::string why);
     CallRecord executeOn(Camera &camera, int32_t command, int32_t value, std::string why);
+    CallRecord refreshCamera(Camera &camera, SessionClock::TimePoint now);
     // The stop policy on one camera; true when a stop it sent reached the
     // line (or the host has no line).
     bool stopCamera(Camera &camera, const std::string &why);
@@ -181,6 +204,7 @@ private:
     bool failureToTell_ = false; // a sink failed during the call being made
     std::size_t lineTaken_ = 0;  // telegrams the line took (all of them, with no line)
     std::function<void()> scheduleChanged_;
+    bool refreshesScheduled_ = false;
 };
 
 } // namespace ptztools

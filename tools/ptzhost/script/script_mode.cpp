@@ -62,7 +62,7 @@ int runScriptMode(asio::io_context &io, const ScriptMode &mode, HostReport &repo
         throw SetupError(e.what());
     }
 
-    ScriptSession run(io, *script, runtime.session(), report);
+    ScriptSession run(io, *script, runtime.session(), runtime.scheduler(), report);
     runtime.onLeaving([&] { run.stop(); });
     out.onFailure([&](const std::string &message) {
         run.stop(); // not one more script call

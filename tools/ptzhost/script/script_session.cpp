@@ -1,12 +1,13 @@
 #include "script_session.h"
 
+#include "script_line.h"
 #include "script_runner.h"
 
 namespace ptztools {
 
 ScriptSession::ScriptSession(asio::io_context &io, ByteStream &script, HostSession &session,
-                             HostReport &report)
-    : io_(io), script_(script), session_(session), report_(report), wait_(io)
+                             LineScheduler &scheduler, HostReport &report)
+    : io_(io), script_(script), session_(session), scheduler_(scheduler), report_(report), wait_(io)
 {
 }
 
@@ -52,7 +53,31 @@ void ScriptSession::runLines()
         }
         return;
     }
-    const std::string text = std::move(*line);
+    std::string text = std::move(*line);
+    const ScriptLine parsed = readScriptLine(text);
+    const auto *call = std::get_if<ScriptCall>(&parsed);
+    if (call == nullptr || call->verb == ScriptCall::Verb::Wait)
+        return runLine(text);
+    // Its turn on the line: a stop goes before the refreshes of the others.
+    using Kind = LineScheduler::Kind;
+    const auto &n = call->numbers;
+    const bool stop =
+        (call->verb == ScriptCall::Verb::Move && n[0] == 0 && n[1] == 0 && n[2] == 0) ||
+        (call->verb == ScriptCall::Verb::Exec && n[0] == KIVDLL_COMMAND_FOCUS && n[1] == 0);
+    const Kind kind = stop                                   ? Kind::Stop
+                      : call->verb == ScriptCall::Verb::Move ? Kind::Motion
+                                                             : Kind::Call;
+    const int camera =
+        call->verb == ScriptCall::Verb::Camera ? n[0] : session_.selectedCamera().value_or(-1);
+    waiting_ = true;
+    scheduler_.request(camera, kind, [this, text = std::move(text)] {
+        waiting_ = false;
+        runLine(text);
+    });
+}
+
+void ScriptSession::runLine(const std::string &text)
+{
     std::optional<std::chrono::milliseconds> wait;
     try {
         wait = runScriptLine(text, ++number_, session_, report_, failed_);
@@ -75,6 +100,11 @@ void ScriptSession::runLines()
         });
         return;
     }
+    next();
+}
+
+void ScriptSession::next()
+{
     // One line a turn of the loop: a signal, a timer or a failed output
     // that came meanwhile is handled before the next line runs.
     turnPosted_ = true;

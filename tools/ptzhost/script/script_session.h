@@ -1,9 +1,10 @@
 // The script mode on the event loop: lines are taken from the script as
 // they arrive (a file, or a pipe whose writer takes its time) and run one
 // after the other; a `wait` lets its time pass on a timer. Meanwhile the
-// loop goes on with everything else: the refresh timer, the signals, the
-// line. The script ends at its end of input, or with a read error, which
-// is a failure, not the end.
+// loop goes on with everything else: the refreshes, the signals, the
+// line. A line that calls the driver runs when the line scheduler gives it
+// its turn (a stop before the refreshes of other cameras). The script ends at its end of input, or
+// with a read error, which is a failure, not the end.
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "asio.h"
 #include "host_report.h"
 #include "host_session.h"
+#include "line_scheduler.h"
 #include "script_lines.h"
 #include "transport.h"
 
@@ -26,7 +28,7 @@ public:
     };
 
     ScriptSession(asio::io_context &io, ByteStream &script, HostSession &session,
-                  HostReport &report);
+                  LineScheduler &scheduler, HostReport &report);
 
     // Starts reading. `ended` is called on the loop once the last line ran
     // or reading failed. A failure of the line or an output in a call
@@ -42,10 +44,13 @@ public:
 
 private:
     void runLines();
+    void runLine(const std::string &text);
+    void next();
 
     asio::io_context &io_;
     ByteStream &script_;
     HostSession &session_;
+    LineScheduler &scheduler_;
     HostReport &report_;
     asio::steady_timer wait_;
     // The script still being read is work for the loop, also where the

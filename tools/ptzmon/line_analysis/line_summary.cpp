@@ -32,30 +32,9 @@ std::optional<RenewalFigures> renewalFigures(const RenewalTally &t)
 
 } // namespace
 
-namespace {
-
-// Start bit, data bits, parity bit, stop bits.
-int bitsPerByte(const LineSettings &line)
-{
-    return 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
-}
-
-} // namespace
-
 double byteSeconds(const LineSettings &line)
 {
     return static_cast<double>(bitsPerByte(line)) / line.baud;
-}
-
-std::uint64_t camerasLineCarries(const LineSettings &line, std::chrono::milliseconds interval)
-{
-    // In bits, exactly: the interval carries interval * baud / 1000 of them.
-    const auto telegramBits =
-        static_cast<std::uint64_t>(bitsPerByte(line)) * pwc::protocol::panTiltLength;
-    const auto intervalBits =
-        static_cast<std::uint64_t>(std::max<std::int64_t>(interval.count(), 0)) *
-        static_cast<std::uint64_t>(line.baud);
-    return intervalBits / (telegramBits * 1000);
 }
 
 Summary summarize(const LineAnalysis &analysis)

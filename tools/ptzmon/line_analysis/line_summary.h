@@ -13,6 +13,7 @@
 
 #include "camera_table.h"
 #include "line_analysis.h"
+#include "telegram_time.h" // camerasLineCarries, bitsPerByte
 
 namespace ptztools {
 
@@ -58,11 +59,6 @@ struct Summary {
 // The time one byte takes on the line, in seconds: start bit, data bits,
 // parity bit, stop bits (1.04 ms at 9600 8N1).
 double byteSeconds(const LineSettings &line);
-
-// How many moving cameras the line can refresh within one timer interval,
-// one pan/tilt telegram each: the cameras n for which n telegram times fit
-// in the interval (55 at 9600 8N1 and 1500 ms).
-std::uint64_t camerasLineCarries(const LineSettings &line, std::chrono::milliseconds interval);
 
 // At the end of listening.
 Summary summarize(const LineAnalysis &analysis);

@@ -1,6 +1,7 @@
 // Writes with a deadline on the transports' descriptors, and tcdrain.
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 
@@ -65,5 +66,15 @@ void lockExclusively(asio::serial_port &port, const std::string &what)
 }
 
 void discardBuffers(asio::serial_port &port) { ::tcflush(port.native_handle(), TCIOFLUSH); }
+
+void discardOutput(asio::serial_port &port) { ::tcflush(port.native_handle(), TCOFLUSH); }
+
+std::optional<std::size_t> outputQueued(asio::serial_port &port)
+{
+    int queued = 0;
+    if (::ioctl(port.native_handle(), TIOCOUTQ, &queued) != 0 || queued < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(queued);
+}
 
 } // namespace ptztools

@@ -108,4 +108,11 @@ void discardBuffers(asio::serial_port &port)
     ::PurgeComm(port.native_handle(), PURGE_RXCLEAR | PURGE_TXCLEAR);
 }
 
+void discardOutput(asio::serial_port &port)
+{
+    ::PurgeComm(port.native_handle(), PURGE_TXABORT | PURGE_TXCLEAR);
+}
+
+std::optional<std::size_t> outputQueued(asio::serial_port &) { return std::nullopt; }
+
 } // namespace ptztools
