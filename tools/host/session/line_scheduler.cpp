@@ -173,8 +173,10 @@ void LineScheduler::pump()
             arm(busyUntil_);
             break;
         }
-        // A stop first; then the oldest of the calls asked and the refreshes
-        // due, a refresh only for a camera no call waits for.
+        // A stop first; then the calls asked, in their order, unless a
+        // refresh (of a camera no call waits for) is already a whole timer
+        // interval late: the host's calls are what it wants now, and a flood
+        // of them still leaves the others' refreshes their turn.
         auto pick = std::find_if(requests_.begin(), requests_.end(),
                                  [](const Request &r) { return r.kind == Kind::Stop; });
         if (pick == requests_.end())
@@ -183,7 +185,8 @@ void LineScheduler::pump()
         for (const HostSession::DueRefresh &due : session_.refreshesDue(now)) {
             if (waitingFor(due.camera))
                 continue;
-            if (pick == requests_.end() || (pick->kind != Kind::Stop && due.due < pick->asked))
+            if (pick == requests_.end() ||
+                (pick->kind != Kind::Stop && due.due + session_.refreshInterval() < pick->asked))
                 refresh = due.camera;
             break;
         }

@@ -8,7 +8,8 @@
 // camera, the motion the host wants: a newer motion replaces one not made
 // yet, and a camera whose wanted motion is a stop is served before any
 // motion or refresh of another camera. The refresh of a moving camera
-// (command 256) is made when due and the line is free, and not at all
+// (command 256) is made when due and the line is free, after the calls the
+// host asked for unless it is already a timer interval late, and not at all
 // while a call for that camera waits, which will be fresher. A host without
 // a line (a dry run) makes every call at once.
 #pragma once
