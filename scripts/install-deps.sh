@@ -41,6 +41,10 @@ packages=(
   # ZoneMinder's web stack (about a minute to install: it brings its web
   # and database client packages), and the Perl modules it needs
   zoneminder libdatetime-perl libwww-perl
+  # the browser that ptzonvif --web's page is tested in (headless, driven by
+  # npm puppeteer-core, which the tests install), and that makes the page's
+  # screenshots (scripts/page-screenshots.sh)
+  chromium
 )
 # The tests install the npm onvif client with npm. A Node.js from elsewhere
 # may bring its own npm, which Debian's npm package would conflict with.

@@ -2,7 +2,9 @@
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 
+#include <deque>
 #include <map>
 #include <set>
 
@@ -10,6 +12,7 @@ namespace ptzonvif {
 
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
 class Connection;
@@ -19,13 +22,20 @@ struct HttpServer::Shared {
     tcp::acceptor acceptor;
     HttpLimits limits;
     Handler handler;
+    UpgradeHandler upgrade; // set once GET is served
     Log log;
     std::set<Connection *> open;
     std::map<boost::asio::ip::address, std::size_t> perPeer; // open connections by address
     bool closed = false;
 };
 
-class Connection : public std::enable_shared_from_this<Connection> {
+namespace {
+
+std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+} // namespace
+
+class Connection : public SocketLink, public std::enable_shared_from_this<Connection> {
 public:
     Connection(std::shared_ptr<HttpServer::Shared> shared, tcp::socket socket,
                boost::asio::ip::address address, std::string peer)
@@ -35,7 +45,7 @@ public:
         shared_->open.insert(this);
         ++shared_->perPeer[address_];
     }
-    ~Connection()
+    ~Connection() override
     {
         shared_->open.erase(this);
         if (--shared_->perPeer[address_] == 0)
@@ -43,11 +53,28 @@ public:
     }
 
     void start() { read(); }
-    void close()
+    void close() override
     {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
         stream_.close();
+        socketEnded();
+    }
+
+    void send(std::string text) override
+    {
+        if (!socket_ || closing_)
+            return;
+        if (outgoing_.size() >= kMaxQueued) {
+            shared_->log("closed the socket of " + peer_ + ": it reads too little");
+            closing_ = true;
+            // Not from inside the listener's own call.
+            boost::asio::post(shared_->io, [self = shared_from_this()] { self->close(); });
+            return;
+        }
+        outgoing_.push_back(std::move(text));
+        if (outgoing_.size() == 1)
+            writeNext();
     }
 
 private:
@@ -87,7 +114,8 @@ private:
     void headerRead()
     {
         const auto &request = parser_->get();
-        if (request.method() != http::verb::post)
+        const bool get = request.method() == http::verb::get && shared_->upgrade;
+        if (request.method() != http::verb::post && !get)
             return answer(plain(http::status::method_not_allowed, "SOAP requests use POST\n"),
                           request.keep_alive() && parser_->is_done());
         if (parser_->is_done())
@@ -136,13 +164,24 @@ private:
             return;
         }
         const auto &request = parser_->get();
+        const HttpRequestView seen{view(request.target()),
+                                   request.body(),
+                                   view(request[http::field::host]),
+                                   peer_,
+                                   view(request.method_string()),
+                                   view(request[http::field::authorization]),
+                                   view(request[http::field::origin]),
+                                   view(request[http::field::content_type])};
         HttpReply reply;
         try {
-            const auto target = request.target();
-            const auto host = request[http::field::host];
-            reply =
-                shared_->handler({std::string_view(target.data(), target.size()), request.body(),
-                                  std::string_view(host.data(), host.size()), peer_});
+            if (shared_->upgrade && websocket::is_upgrade(request)) {
+                UpgradeAnswer upgrade = shared_->upgrade(seen);
+                if (upgrade.listener)
+                    return accept(std::move(upgrade.listener));
+                reply = std::move(upgrade.refusal);
+            } else {
+                reply = shared_->handler(seen);
+            }
         } catch (const std::exception &e) {
             shared_->log(std::string("request from ") + peer_ + " failed: " + e.what());
             return answer(plain(http::status::internal_server_error, "internal error\n"), false);
@@ -150,9 +189,77 @@ private:
         http::response<http::string_body> response{static_cast<http::status>(reply.status),
                                                    request.version()};
         response.set(http::field::server, "ptzonvif");
-        response.set(http::field::content_type, "application/soap+xml; charset=utf-8");
+        response.set(http::field::content_type, reply.contentType.empty()
+                                                    ? "application/soap+xml; charset=utf-8"
+                                                    : reply.contentType);
+        for (const auto &[name, value] : reply.headers)
+            response.set(name, value);
         response.body() = std::move(reply.body);
         answer(std::move(response), request.keep_alive());
+    }
+
+    // The WebSocket handshake on this connection, then its messages to the
+    // listener. The connection's deadlines give way to the socket's own: a
+    // handshake in time, and an idle socket pinged and closed when the ping
+    // goes unanswered.
+    void accept(std::shared_ptr<SocketListener> listener)
+    {
+        listener_ = std::move(listener);
+        stream_.expires_never();
+        socket_.emplace(stream_);
+        websocket::stream_base::timeout timeout =
+            websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeout.handshake_timeout = shared_->limits.header;
+        timeout.idle_timeout = kSocketIdle;
+        socket_->set_option(timeout);
+        socket_->read_message_max(kMaxMessage);
+        socket_->set_option(websocket::stream_base::decorator(
+            [](websocket::response_type &r) { r.set(http::field::server, "ptzonvif"); }));
+        socket_->async_accept(parser_->get(), [self = shared_from_this()](beast::error_code error) {
+            if (error)
+                return self->close();
+            self->listener_->opened(self);
+            self->readMessage();
+        });
+    }
+
+    void readMessage()
+    {
+        incoming_.clear();
+        socket_->async_read(
+            incoming_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+                if (error || !self->listener_)
+                    return self->close();
+                if (!self->socket_->got_text())
+                    return self->close(); // the page speaks text only
+                const auto data = self->incoming_.cdata();
+                self->listener_->received(
+                    std::string_view(static_cast<const char *>(data.data()), data.size()));
+                if (self->listener_)
+                    self->readMessage();
+            });
+    }
+
+    void writeNext()
+    {
+        socket_->text(true);
+        socket_->async_write(boost::asio::buffer(outgoing_.front()),
+                             [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                 if (error)
+                                     return self->close();
+                                 self->outgoing_.pop_front();
+                                 if (!self->outgoing_.empty() && !self->closing_)
+                                     self->writeNext();
+                             });
+    }
+
+    // Tells the listener once that its socket is gone.
+    void socketEnded()
+    {
+        closing_ = true;
+        outgoing_.clear();
+        if (auto listener = std::move(listener_))
+            listener->closed();
     }
 
     static http::response<http::string_body> plain(http::status status, std::string text)
@@ -184,6 +291,9 @@ private:
     }
 
     static constexpr std::size_t kFirstRead = 4096;
+    static constexpr std::size_t kMaxQueued = 64;    // messages waiting for a slow socket
+    static constexpr std::size_t kMaxMessage = 4096; // what a page may send in one message
+    static constexpr std::chrono::seconds kSocketIdle{20};
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
     std::shared_ptr<HttpServer::Shared> shared_;
@@ -194,12 +304,17 @@ private:
     beast::flat_buffer buffer_{16 * 1024};
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;
+    std::optional<websocket::stream<beast::tcp_stream &>> socket_;
+    std::shared_ptr<SocketListener> listener_;
+    beast::flat_buffer incoming_;
+    std::deque<std::string> outgoing_;
+    bool closing_ = false;
 };
 
 HttpServer::HttpServer(boost::asio::io_context &io, const tcp::endpoint &endpoint,
                        HttpLimits limits, Handler handler, Log log)
-    : shared_(std::make_shared<Shared>(
-          Shared{io, tcp::acceptor(io), limits, std::move(handler), std::move(log), {}, {}, false}))
+    : shared_(std::make_shared<Shared>(Shared{
+          io, tcp::acceptor(io), limits, std::move(handler), {}, std::move(log), {}, {}, false}))
 {
     tcp::acceptor &acceptor = shared_->acceptor;
     acceptor.open(endpoint.protocol());
@@ -212,6 +327,8 @@ HttpServer::HttpServer(boost::asio::io_context &io, const tcp::endpoint &endpoin
 HttpServer::~HttpServer() { close(); }
 
 void HttpServer::setHandler(Handler handler) { shared_->handler = std::move(handler); }
+
+void HttpServer::serveGet(UpgradeHandler upgrade) { shared_->upgrade = std::move(upgrade); }
 
 tcp::endpoint HttpServer::localEndpoint() const { return shared_->acceptor.local_endpoint(); }
 

@@ -119,6 +119,11 @@ int32_t LineCameras::execute(int camera, int32_t command, int32_t value)
     }
 }
 
+void LineCameras::focus(int camera, int direction)
+{
+    execute(camera, kFocus, direction > 0 ? 1 : direction < 0 ? -1 : 0);
+}
+
 int32_t LineCameras::gotoPreset(int camera, int32_t preset)
 {
     return execute(camera, kGotoPreset, preset);

@@ -44,6 +44,9 @@ public:
     int32_t gotoPreset(int camera, int32_t preset) override;
     int32_t setPreset(int camera, int32_t preset) override;
     MotionState motion(int camera) const override;
+    // One focus telegram: the lens focuses one way (by the sign) until the
+    // lens stop, which `direction` 0 sends; the driver does not repeat it.
+    void focus(int camera, int direction);
 
 private:
     struct Speeds {

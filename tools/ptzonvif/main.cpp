@@ -32,6 +32,7 @@
 #include "setup_error.h"
 #include "tool_version.h"
 #include "username_token_check.h"
+#include "web_gateway.h"
 
 namespace {
 
@@ -50,7 +51,12 @@ struct Options {
     int maxMoveMs = 10000;
     bool discovery = false;
     int discoveryPort = ptzonvif::kDiscoveryPort;
+    bool web = false;
 };
+
+// A browser loads the page's files over several connections at once, beside
+// its socket: a peer's share of the connections is larger with the page.
+constexpr std::size_t kPerPeerWithPage = 8;
 
 void writeLogLine(const std::string &line) { std::cerr << "ptzonvif: " << line << std::endl; }
 
@@ -105,8 +111,8 @@ int run(Options options)
     const tcp::endpoint endpoint =
         ptztools::listenEndpoint(ptztools::parseListenSpec(options.listen));
     const auto uris = streamUris(options);
-    ptzonvif::UsernameTokenCheck credentials(options.user,
-                                             ptzonvif::readPasswordFile(options.passwordFile, say));
+    const std::string password = ptzonvif::readPasswordFile(options.passwordFile, say);
+    ptzonvif::UsernameTokenCheck credentials(options.user, password);
 
     ptztools::DriverLibrary driver(ptztools::chooseDriver(options.library));
     const ptztools::Capabilities caps =
@@ -142,12 +148,22 @@ int run(Options options)
     // ends.
     std::unique_ptr<ptzonvif::HttpServer> server;
     std::unique_ptr<ptzonvif::DiscoveryResponder> discovery;
+    std::unique_ptr<ptzonvif::LineHealth> health;
+    std::unique_ptr<ptzonvif::WebControl> control;
+    std::unique_ptr<ptzonvif::DigestAuth> digest;
+    std::unique_ptr<ptzonvif::WebGateway> web;
     runtime.onLeaving([&] {
         const ptztools::WayOut &way = *runtime.policy().wayOut();
         say("stopping every camera: " + way.describe() +
             (way.message.empty() || way.kind == ptztools::WayOut::Kind::Finished
                  ? std::string()
                  : " (" + way.message + ")"));
+        // The exit policy stops every camera next: the pages' sockets,
+        // closed with the server, move and stop none themselves.
+        if (control)
+            control->shutDown();
+        if (web)
+            web->close();
         if (server)
             server->close();
         if (discovery)
@@ -194,8 +210,11 @@ int run(Options options)
     // nothing, so a preset "set" or "gone to" here would be a claim, not a deed.
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
 
+    ptzonvif::HttpLimits limits;
+    if (options.web)
+        limits.maxPerPeer = kPerPeerWithPage;
     server = std::make_unique<ptzonvif::HttpServer>(
-        io, endpoint, ptzonvif::HttpLimits{},
+        io, endpoint, limits,
         [](const ptzonvif::HttpRequestView &) { return ptzonvif::HttpReply{}; }, logRequest);
     const tcp::endpoint bound = server->localEndpoint();
     const std::string hostPort = (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
@@ -204,9 +223,29 @@ int run(Options options)
     description.fallbackHost = hostPort;
     description.serial = ptzonvif::nameBasedUuid(model + " " + hostPort + " " + options.port);
     ptzonvif::OnvifDevice device(description, velocity, cameras, credentials, logRequest);
+    if (options.web) {
+        health = std::make_unique<ptzonvif::LineHealth>(runtime.lineSettings());
+        session.addSink(*health);
+        control = std::make_unique<ptzonvif::WebControl>(
+            io, cameras, velocity, options.cameras,
+            ptzonvif::HoldSettings{.maxMove = std::chrono::milliseconds(options.maxMoveMs)});
+        digest = std::make_unique<ptzonvif::DigestAuth>(options.user, password, "ptzonvif");
+        web = std::make_unique<ptzonvif::WebGateway>(io, *control, *digest, *health, false,
+                                                     logRequest);
+        server->serveGet([&](const ptzonvif::HttpRequestView &request) {
+            return web->upgrade(request, std::chrono::system_clock::now());
+        });
+    }
     server->setHandler([&](const ptzonvif::HttpRequestView &request) {
-        return device.handle({request.target, request.body, request.host, request.peer,
-                              std::chrono::system_clock::now()});
+        const auto now = std::chrono::system_clock::now();
+        const bool onvif = request.target.substr(0, ptzonvif::kServicePathPrefix.size()) ==
+                           ptzonvif::kServicePathPrefix;
+        if (web && !onvif)
+            return web->handle(request, now);
+        if (request.method != "POST")
+            return ptzonvif::HttpReply{
+                405, "SOAP requests use POST\n", "text/plain", {{"Allow", "POST"}}};
+        return device.handle({request.target, request.body, request.host, request.peer, now});
     });
     if (!bound.address().is_loopback())
         say("listening beyond loopback, as asked: every host that reaches " + hostPort +
@@ -222,6 +261,8 @@ int run(Options options)
         std::cout << "discovery on udp port " << discovery->port() << std::endl;
     }
     // The line the tests and scripts wait for.
+    if (web)
+        std::cout << "control page on http://" << hostPort << "/" << std::endl;
     std::cout << "listening on http://" << hostPort << ptzonvif::kDevicePath << std::endl;
 
     try {
@@ -271,6 +312,9 @@ int main(int argc, char **argv)
     app.add_option("--max-move-ms", options.maxMoveMs,
                    "longest continuous move without renewal (default 10000)")
         ->check(CLI::Range(1, 600000));
+    app.add_flag("--web", options.web,
+                 "serve the control page at / with its socket and the JSON API under /api, "
+                 "behind HTTP Digest authentication with --user and the password");
     app.add_flag("--discovery", options.discovery, "answer WS-Discovery probes (UDP 3702)");
     app.add_option("--discovery-port", options.discoveryPort,
                    "UDP port for WS-Discovery (default 3702; 0 for any)")

@@ -43,8 +43,18 @@ struct DeviceDescription {
 };
 
 struct HttpReply {
+    HttpReply() = default;
+    HttpReply(unsigned status, std::string body, std::string contentType = {},
+              std::vector<std::pair<std::string, std::string>> headers = {})
+        : status(status), body(std::move(body)), contentType(std::move(contentType)),
+          headers(std::move(headers))
+    {
+    }
+
     unsigned status = 200;
     std::string body;
+    std::string contentType;                                  // a SOAP envelope when empty
+    std::vector<std::pair<std::string, std::string>> headers; // further header fields
 };
 
 struct DeviceRequest {

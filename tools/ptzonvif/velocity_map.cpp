@@ -40,6 +40,17 @@ int32_t VelocityMap::map(const std::optional<ptztools::StepLadder> &steps, doubl
     return velocity < 0 ? -rung->speed : rung->speed;
 }
 
+std::optional<int> VelocityMap::step(const std::optional<ptztools::StepLadder> &steps,
+                                     double velocity)
+{
+    if (!steps || !std::isfinite(velocity))
+        return std::nullopt;
+    const auto rung = steps->rungFor(velocity);
+    if (!rung)
+        return std::nullopt;
+    return rung->step;
+}
+
 int32_t VelocityMap::zoom(double velocity)
 {
     if (!std::isfinite(velocity) || velocity == 0.0)

@@ -23,6 +23,9 @@ public:
     int32_t pan(double velocity) const { return map(pan_, velocity); }
     int32_t tilt(double velocity) const { return map(tilt_, velocity); }
     static int32_t zoom(double velocity);
+    // The driver's speed step a velocity gives (none for 0), for showing.
+    std::optional<int> panStep(double velocity) const { return step(pan_, velocity); }
+    std::optional<int> tiltStep(double velocity) const { return step(tilt_, velocity); }
 
     // The host speed of every step reached, slowest first.
     const std::vector<int32_t> &panSpeeds() const { return panSpeeds_; }
@@ -30,6 +33,8 @@ public:
 
 private:
     static int32_t map(const std::optional<ptztools::StepLadder> &steps, double velocity);
+    static std::optional<int> step(const std::optional<ptztools::StepLadder> &steps,
+                                   double velocity);
 
     std::optional<ptztools::StepLadder> pan_, tilt_;
     std::vector<int32_t> panSpeeds_, tiltSpeeds_;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the npm ONVIF clients that the gateway's end-to-end tests drive,
-# "onvif" and "node-onvif", into DIR/node_modules. Does nothing when those
+# "onvif" and "node-onvif", and "puppeteer-core", through which the control
+# page's tests drive Debian's chromium (it downloads no browser of its own),
+# into DIR/node_modules. Does nothing when those
 # versions are there already. Without npm it says so and leaves DIR empty:
 # the tests then skip, except under CI, where they fail.
 set -euo pipefail
 dir=$1
-clients=(onvif@0.8.5 node-onvif@0.1.7)
+clients=(onvif@0.8.5 node-onvif@0.1.7 puppeteer-core@24.43.1)
 
 installed() { # NAME@VERSION
   local name=${1%@*} version=${1##*@}
@@ -25,5 +27,5 @@ if ! command -v npm >/dev/null || ! command -v node >/dev/null; then
   exit 0
 fi
 mkdir -p "$dir"
-echo "installing the npm ONVIF clients: ${clients[*]}"
+echo "installing the npm clients: ${clients[*]}"
 npm install --prefix "$dir" --no-audit --no-fund --no-save --loglevel=error "${clients[@]}"

@@ -1,0 +1,25 @@
+# Writes OUTPUT, a C++ header holding the control page's files as byte
+# arrays (kPageFiles: name and bytes), from the files named in FILES
+# (separated by |, relative to SOURCE_DIR). Run by CMake in script mode at build
+# time, so that an edited page is rebuilt into the program.
+set(body "// Generated from tools/ptzonvif/web/page by embed_page.cmake: do not edit.\n")
+string(APPEND body "#pragma once\n\n#include <array>\n#include <string_view>\n\n")
+string(APPEND body "namespace ptzonvif::page_files {\n\n")
+set(entries "")
+set(index 0)
+string(REPLACE "|" ";" files "${FILES}")
+foreach(file IN LISTS files)
+  file(READ "${SOURCE_DIR}/${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR length "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "inline constexpr char kFile${index}[] = {${bytes}'\\0'};\n")
+  string(APPEND entries "    PageFile{\"/${file}\", std::string_view(kFile${index}, ${length})},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nstruct PageFile {\n    std::string_view path;\n    std::string_view bytes;\n};\n\n")
+string(APPEND body "inline constexpr std::array<PageFile, ${index}> kPageFiles{\n${entries}};\n\n")
+string(APPEND body "} // namespace ptzonvif::page_files\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
