@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "camera_numbers.h"
 #include "driver_probe.h"
 #include "exit_policy.h"
 #include "host_runtime.h"
@@ -52,9 +53,10 @@ KeyController keyController(const DriverApi &driver, const InteractiveOptions &o
 class InteractiveLoop {
 public:
     InteractiveLoop(const DriverApi &driver, const InteractiveOptions &options,
-                    HostSession &session, ActivityLog &log, InteractiveConsole &console)
-        : driver_(driver), options_(options), session_(session), log_(log), console_(console),
-          keys_(keyController(driver, options, console.reportsReleases())),
+                    HostSession &session, LineScheduler &scheduler, ActivityLog &log,
+                    InteractiveConsole &console)
+        : driver_(driver), options_(options), session_(session), scheduler_(scheduler), log_(log),
+          console_(console), keys_(keyController(driver, options, console.reportsReleases())),
           start_(std::chrono::steady_clock::now())
     {
     }
@@ -83,6 +85,9 @@ private:
     const DriverApi &driver_;
     const InteractiveOptions &options_;
     HostSession &session_;
+    LineScheduler &scheduler_;
+    // The camera the calls asked so far leave selected, when one was asked.
+    std::optional<int> target_;
     ActivityLog &log_;
     InteractiveConsole &console_;
     KeyController keys_;
@@ -115,14 +120,40 @@ void InteractiveLoop::act(const KeyAction &action)
     }
 }
 
+LineScheduler::Kind kindOf(const KeyAction &action)
+{
+    if (const auto *move = std::get_if<MoveAction>(&action))
+        return move->pan == 0 && move->tilt == 0 && move->zoom == 0 ? LineScheduler::Kind::Stop
+                                                                    : LineScheduler::Kind::Motion;
+    if (const auto *focus = std::get_if<FocusAction>(&action);
+        focus != nullptr && focus->value == 0)
+        return LineScheduler::Kind::Stop;
+    return LineScheduler::Kind::Call;
+}
+
+// Each action's calls when the line scheduler gives them their turn (a stop
+// first), on the camera that was selected when the key came.
 void InteractiveLoop::actAll(const std::vector<KeyAction> &actions)
 {
     for (const KeyAction &action : actions) {
-        try {
-            act(action);
-        } catch (const SessionError &e) {
-            status_ = e.what();
+        if (std::holds_alternative<QuitAction>(action)) {
+            quit_ = true;
+            continue;
         }
+        const auto *camera = std::get_if<CameraAction>(&action);
+        if (camera != nullptr && !cameraNumberProblem(camera->address))
+            target_ = camera->address;
+        const int target = target_.value_or(session_.selectedCamera().value_or(-1));
+        const bool switching = camera != nullptr;
+        scheduler_.request(target, kindOf(action), [this, action, target, switching] {
+            try {
+                if (!switching && target >= 0 && session_.selectedCamera() != target)
+                    session_.selectCamera(target);
+                act(action);
+            } catch (const SessionError &e) {
+                status_ = e.what();
+            }
+        });
     }
 }
 
@@ -185,7 +216,7 @@ int runInteractiveMode(asio::io_context &io, const DriverApi &driver, const Capa
                          options.joystick->options);
 
     const std::unique_ptr<InteractiveConsole> console = open(io);
-    InteractiveLoop loop(driver, options, session, log, *console);
+    InteractiveLoop loop(driver, options, session, runtime.scheduler(), log, *console);
     KeySource &keys = console->keys();
     std::optional<JoystickTimer> joystickTimer;
     if (joystick) {
