@@ -42,16 +42,6 @@ const DriverApi &driver()
     return api;
 }
 
-std::string stopTelegram(int camera)
-{
-    char text[32];
-    std::snprintf(text, sizeof text,
-                  "\x02"
-                  "AD%02d;GCF:2021364:2022000\x03",
-                  camera);
-    return text;
-}
-
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Run {
@@ -137,7 +127,7 @@ void measure(const Run &run)
         while (from < telegrams.size() && telegrams[from].arrived < when)
             ++from;
         for (std::size_t i = from; i < telegrams.size(); ++i)
-            if (telegrams[i].bytes == stopTelegram(camera)) {
+            if (telegrams[i].bytes == testing::panTiltStop(camera)) {
                 latencies.push_back(ms(telegrams[i].onWire - when));
                 break;
             }

@@ -6,7 +6,7 @@
 // told once; the way out drops what waits and sends the stops.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,16 +30,6 @@ public:
     }
     std::string bytes; // every telegram the session sent, in order
 };
-
-std::string panTiltStop(int camera)
-{
-    char text[32];
-    std::snprintf(text, sizeof text,
-                  "\x02"
-                  "AD%02d;GCF:2021364:2022000\x03",
-                  camera);
-    return text;
-}
 
 std::string joined(const std::vector<PacedLine::Telegram> &telegrams)
 {
@@ -124,7 +114,7 @@ TEST_F(LineSchedulerTest, AStopGoesBeforeEverythingOfTheOtherCamerasAndTheWayOut
     ASSERT_TRUE(runUntil(before + 8));
     auto telegrams = line_.telegrams();
     std::size_t stop = before;
-    while (stop < telegrams.size() && telegrams[stop].bytes != panTiltStop(15))
+    while (stop < telegrams.size() && telegrams[stop].bytes != testing::panTiltStop(15))
         ++stop;
     // At most the telegram that was on its way when the stop was asked.
     EXPECT_LE(stop, before + 1) << joined(telegrams).substr(before * 26);
@@ -154,6 +144,42 @@ TEST_F(LineSchedulerTest, ANewerMotionReplacesOneNotMadeYet)
     EXPECT_EQ(joined(line_.telegrams()), records_.bytes.substr(0, 2 * 26));
     EXPECT_EQ(line_.telegrams()[1].bytes.substr(0, 5), "\x02"
                                                        "AD01");
+}
+
+// On the way out what the line has not sent is thrown away only when the
+// stops make it stale: motions and refreshes of cameras being stopped, never
+// a menu key or a stop, which would not come again.
+TEST_F(LineSchedulerTest, OnlyStaleMotionsMayBeThrownAwayBeforeTheStops)
+{
+    open(std::chrono::milliseconds(1500));
+    LineScheduler &scheduler = runtime_->scheduler();
+    const auto idle = [&] { // the line, and a server's lag after it, passed on everything
+        const auto free = scheduler.lineFreeAt() + std::chrono::milliseconds(150);
+        while (LineScheduler::Clock::now() <= free)
+            io_.run_one_for(std::chrono::milliseconds(5));
+    };
+    struct Case {
+        const char *name;
+        Kind kind;
+        std::function<void()> call;
+        bool mayGo;
+    };
+    HostSession &session = runtime_->session();
+    const std::vector<Case> cases{
+        {"a motion", Kind::Motion, [&] { session.move(1201, 0, 0); }, true},
+        {"a menu key", Kind::Call, [&] { session.event("OPEN_CLOSE_MENU", "press"); }, false},
+        {"a new motion", Kind::Motion, [&] { session.move(-1201, 0, 0); }, true},
+        {"a stop", Kind::Stop, [&] { session.move(0, 0, 0); }, false},
+    };
+    session.selectCamera(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        idle();
+        const std::size_t before = records_.bytes.size();
+        scheduler.request(1, c.kind, c.call); // made at once: the line is free
+        ASSERT_GT(records_.bytes.size(), before) << "sent";
+        EXPECT_EQ(scheduler.unsentMayGo(), c.mayGo);
+    }
 }
 
 } // namespace

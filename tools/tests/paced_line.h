@@ -27,6 +27,17 @@
 
 namespace ptztools::testing {
 
+// The pan/tilt stop this camera protocol sends camera `camera` (two digits).
+inline std::string panTiltStop(int camera)
+{
+    std::string digits = std::to_string(camera % 100);
+    if (digits.size() < 2)
+        digits.insert(0, "0");
+    return "\x02"
+           "AD" +
+           digits + ";GCF:2021364:2022000\x03";
+}
+
 class PacedLine {
 public:
     using Clock = std::chrono::steady_clock;

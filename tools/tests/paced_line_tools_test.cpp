@@ -9,7 +9,6 @@
 #include <boost/beast/http.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -28,16 +27,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::PacedLine;
 using testing::ToolProcess;
-
-std::string panTiltStop(int camera)
-{
-    char text[32];
-    std::snprintf(text, sizeof text,
-                  "\x02"
-                  "AD%02d;GCF:2021364:2022000\x03",
-                  camera);
-    return text;
-}
 
 // The first telegram `bytes` on the line from telegram `from` on, once it
 // has come.
@@ -71,7 +60,7 @@ TEST(PacedLineTools, PtzhostsStopFindsAboutOneTelegramAheadWith99CamerasMoving)
     const auto status = host.wait(nullptr, 120s);
     ASSERT_TRUE(status.has_value()) << "ptzhost did not end";
     EXPECT_EQ(*status, 0);
-    const auto stop = find(line, panTiltStop(50));
+    const auto stop = find(line, testing::panTiltStop(50));
     ASSERT_TRUE(stop) << "camera 50's stop never came";
     const auto telegrams = line.telegrams();
     EXPECT_LE(PacedLine::waitingAhead(telegrams, *stop), 2u);
@@ -190,7 +179,7 @@ TEST(PacedLineTools, PtzonvifsStopFindsAboutOneTelegramAheadOfAFloodOfMoves)
                            "</Stop>"),
               200u)
         << gateway.log();
-    const auto stop = find(line, panTiltStop(8), before);
+    const auto stop = find(line, testing::panTiltStop(8), before);
     ASSERT_TRUE(stop) << "camera 8's stop never came\n" << gateway.log();
     EXPECT_LE(PacedLine::waitingAhead(line.telegrams(), *stop), 2u);
 }

@@ -67,8 +67,10 @@ bool LineScheduler::unsentMayGo()
 {
     const auto now = Clock::now();
     const std::vector<int> moving = session_.camerasInMotion();
+    // A motion or a refresh of a camera that the stops will stop: the stops
+    // make it stale. Anything else (a menu key, a stop) must arrive.
     const auto stillMoving = [&](const Written &w) {
-        return std::find(moving.begin(), moving.end(), w.camera) != moving.end();
+        return w.motion && std::find(moving.begin(), moving.end(), w.camera) != moving.end();
     };
     const auto held =
         paced() && line_->transport != nullptr ? line_->transport->unsentBytes() : std::nullopt;
@@ -127,22 +129,25 @@ void LineScheduler::sendFrom(int camera, std::string_view bytes)
         constexpr std::size_t kRemembered = 64; // more than a device server holds
         if (recent_.size() == kRemembered)
             recent_.pop_front();
-        recent_.push_back({camera, bytes.size(), busyUntil_});
+        recent_.push_back({camera, bytes.size(), busyUntil_, makingMotion_});
     }
     if (onLine_)
         onLine_(camera, bytes, paced() ? busyUntil_ : now);
 }
 
-void LineScheduler::run(const std::function<void()> &call)
+void LineScheduler::run(const std::function<void()> &call, bool motion)
 {
+    makingMotion_ = motion;
     try {
         call();
     } catch (const SessionError &) {
         // The call's own to tell; the line goes on.
     } catch (const std::exception &e) {
+        makingMotion_ = false;
         if (failed_)
             failed_(e);
     }
+    makingMotion_ = false;
     checkLoad();
 }
 
@@ -191,13 +196,14 @@ void LineScheduler::pump()
             break;
         }
         if (refresh) {
-            run([&] { session_.refresh(*refresh); });
+            run([&] { session_.refresh(*refresh); }, true);
             continue;
         }
         if (pick != requests_.end()) {
             const std::function<void()> call = std::move(pick->call);
+            const bool motion = pick->kind == Kind::Motion;
             requests_.erase(pick);
-            run(call);
+            run(call, motion);
             continue;
         }
         if (const auto next = session_.nextRefresh())

@@ -74,10 +74,10 @@ public:
     // No more calls; those waiting are dropped (the way out).
     void stop();
     // Whether the bytes not yet on the line may be thrown away before the
-    // stops: they may, unless a camera they were for is no longer moving,
-    // so that they may hold its stop, which the stop policy would not send
-    // again. Which bytes those are the serial device says where it can
-    // (all it still holds), the line's rate elsewhere.
+    // stops: they may when they are all motions or refreshes of cameras the
+    // stops will stop, and so stale; not when they may hold a stop (which
+    // the stop policy would not send again) or anything else (a menu key). Which bytes those are
+    // the serial device says where it can (all it still holds), the line's rate elsewhere.
     bool unsentMayGo();
 
     std::size_t waiting() const { return requests_.size(); }
@@ -99,6 +99,7 @@ private:
         int camera = 0;
         std::size_t bytes = 0;
         Clock::time_point done{}; // by the line's rate
+        bool motion = false;      // made for a motion or a refresh
     };
 
     void pump();
@@ -107,7 +108,8 @@ private:
     bool lineFree(Clock::time_point now);
     bool paced() const { return line_.has_value(); }
     bool waitingFor(int camera) const;
-    void run(const std::function<void()> &call);
+    // `motion`: the call makes a motion or a refresh.
+    void run(const std::function<void()> &call, bool motion);
     void checkLoad();
 
     asio::io_context &io_;
@@ -123,6 +125,7 @@ private:
     OnLine onLine_;
     bool warned_ = false;
     bool pumping_ = false;
+    bool makingMotion_ = false;
     bool pumpPosted_ = false;
     bool stopped_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for what is posted to the loop
