@@ -217,6 +217,9 @@ int runInteractiveMode(asio::io_context &io, const DriverApi &driver, const Capa
 
     const std::unique_ptr<InteractiveConsole> console = open(io);
     InteractiveLoop loop(driver, options, session, runtime.scheduler(), log, *console);
+    // Told once, on the status row, as the script mode tells it in its report.
+    runtime.scheduler().onOverload(
+        [&loop](const std::string &warning) { loop.setStatus(warning); });
     KeySource &keys = console->keys();
     std::optional<JoystickTimer> joystickTimer;
     if (joystick) {
