@@ -209,6 +209,26 @@ TEST(Rfc2217Transport, SetsTheLineThenSendsTheDataFramed)
                      "cam\xFF"s);
 }
 
+// On a way out the server is asked to throw away what it has not put on
+// its line yet (PURGE-DATA, its transmit buffer), so that the stops that
+// follow are next on the line.
+TEST(Rfc2217Transport, WhatTheServerHasNotSentIsPurgedOnRequest)
+{
+    asio::io_context io;
+    FakeServer server(io, bytes({255, 253, 44, 255, 251, 0, 255, 253, 0, 255, 251, 3}),
+                      kAnswers9600);
+    auto port = connect(io, server);
+    port->start({[](std::string_view) {}, [](const auto &) {}});
+    const std::size_t before = server.received.size();
+    port->discardUnsent();
+    const std::string purge = bytes({255, 250, 44, 12, 2, 255, 240});
+    io.restart();
+    for (int i = 0; i < 1000 && server.received.find(purge, before) == std::string::npos; ++i)
+        io.run_for(std::chrono::milliseconds(20));
+    EXPECT_NE(server.received.find(purge, before), std::string::npos)
+        << "the server heard no PURGE-DATA for its transmit buffer";
+}
+
 struct FailingServerCase {
     const char *what;
     std::string opening, answers;
