@@ -79,7 +79,9 @@ public:
     {
         if (option->get_type_size() == 0)
             return "";
-        std::string type = option->get_type_name();
+        // The loop below ends by CLI11's exception, which the static analyser
+        // does not follow: it takes `type` as never read.
+        std::string type = option->get_type_name(); // NOLINT(clang-analyzer-deadcode.DeadStores)
         // Each validator appended ":" and its description to the type's name.
         auto *editable = const_cast<CLI::Option *>(option); // get_validator is not const
         std::vector<std::string> notes;

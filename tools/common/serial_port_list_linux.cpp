@@ -86,7 +86,7 @@ std::vector<SerialPortEntry> listSerialPortsUnder(const fs::path &root)
     const fs::path sysRoot = fs::weakly_canonical(root / "sys", ec);
     const auto byId = stableNames(root);
     for (const auto &entry : fs::directory_iterator(root / "sys/class/tty", ec)) {
-        const fs::path tty = entry.path();
+        const fs::path &tty = entry.path();
         const std::string name = tty.filename().string();
         // Virtual consoles, pseudo-terminals and the like have no device.
         const fs::path device = fs::canonical(tty / "device", ec);

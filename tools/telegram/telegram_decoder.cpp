@@ -201,8 +201,9 @@ Telegram interpret(const std::string &frame, Kind kind)
         t.kind = TelegramKind::PanTilt;
         for (const protocol::DirectionCode &d : protocol::directionCodes)
             if (d.code == t.code) {
-                t.motion.panDirection = d.pan;
-                t.motion.tiltDirection = d.tilt;
+                // A direction, -1, 0 or 1, kept in a signed char: no character.
+                t.motion.panDirection = d.pan;   // NOLINT(bugprone-signed-char-misuse)
+                t.motion.tiltDirection = d.tilt; // NOLINT(bugprone-signed-char-misuse)
             }
         t.motion.panStep = protocol::stepOfDigit(frame[protocol::panDigitPosition]);
         t.motion.tiltStep = protocol::stepOfDigit(frame[protocol::tiltDigitPosition]);

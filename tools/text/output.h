@@ -50,6 +50,8 @@ public:
     // writes once it can, with the number of lines lost: the text form's by
     // default, the JSON form's under --json (makeRenderer sets it). Outputs
     // that never drop ignore it.
+    // By value, as the outputs that drop keep it; this one has no use for it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void setDropNote(std::function<std::string(std::uint64_t lines)> note) { (void)note; }
 
 protected:

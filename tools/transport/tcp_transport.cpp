@@ -28,7 +28,7 @@ asio::ip::tcp::socket connectTcp(asio::io_context &io, const std::string &host, 
     });
     resolver.async_resolve(
         host, std::to_string(port),
-        [&](boost::system::error_code ec, asio::ip::tcp::resolver::results_type endpoints) {
+        [&](boost::system::error_code ec, const asio::ip::tcp::resolver::results_type &endpoints) {
             if (ec) {
                 failure = timedOut ? "no answer within " + std::to_string(timeout.count()) + " ms"
                                    : "cannot find the host: " + ec.message();

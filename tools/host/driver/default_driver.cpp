@@ -52,7 +52,7 @@ std::string chooseDriver(const std::string &given)
     const char *named = std::getenv(kDriverVariable);
     if (named != nullptr && *named != '\0')
         return named;
-    const std::string installed = installedDriverPath();
+    std::string installed = installedDriverPath();
     std::error_code error;
     if (!std::filesystem::exists(installed, error))
         throw SetupError(std::string("LIBRARY is required: none is given, ") + kDriverVariable +
