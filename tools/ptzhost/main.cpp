@@ -178,7 +178,7 @@ int runSession(const Options &options)
 } // namespace
 
 int main(int argc, char **argv)
-{
+try {
     ptztools::ignoreWriteSignals();
     CLI::App app{"ptzhost: drive a pan-tilt-zoom driver library as a video host does, and show "
                  "every call and every telegram it sends.",
@@ -295,4 +295,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         return fail(e.what());
     }
+} catch (const std::exception &e) {
+    // What no step above took: out of memory, a file system that failed.
+    return fail(e.what());
 }

@@ -401,7 +401,7 @@ int run(const Options &o)
 } // namespace
 
 int main(int argc, char **argv)
-{
+try {
     ptztools::ignoreWriteSignals();
     CLI::App app{"ptzmon: watch a pan-tilt-zoom camera line, decode every telegram and keep each "
                  "camera's state; or be a virtual camera on a new pseudo-terminal or TCP port.",
@@ -538,4 +538,7 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         return fail(e.what());
     }
+} catch (const std::exception &e) {
+    // What no step above took: out of memory, a file system that failed.
+    return fail(e.what());
 }

@@ -39,7 +39,7 @@ class Connection : public SocketLink, public std::enable_shared_from_this<Connec
 public:
     Connection(std::shared_ptr<HttpServer::Shared> shared, tcp::socket socket,
                boost::asio::ip::address address, std::string peer)
-        : shared_(std::move(shared)), stream_(std::move(socket)), address_(address),
+        : shared_(std::move(shared)), stream_(std::move(socket)), address_(std::move(address)),
           peer_(std::move(peer))
     {
         shared_->open.insert(this);

@@ -279,7 +279,7 @@ int run(Options options)
 } // namespace
 
 int main(int argc, char **argv)
-{
+try {
     ptztools::ignoreWriteSignals();
     Options options;
     CLI::App app{"ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
@@ -352,5 +352,9 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         say(std::string("error: ") + e.what());
     }
+    return kSetupFailed;
+} catch (const std::exception &e) {
+    // What no step above took: out of memory, a file system that failed.
+    say(std::string("error: ") + e.what());
     return kSetupFailed;
 }

@@ -138,10 +138,10 @@ std::optional<Key> TerminalKeyDecoder::take(int byte)
         }
         return std::nullopt;
     case State::SgrMouse:
-        if (byte == 'M' || byte == 'm')
+        // The report ends at M or m; any other byte than its digits and ';'
+        // ends it too: not a report after all, dropped.
+        if (byte == 'M' || byte == 'm' || !((byte >= '0' && byte <= '9') || byte == ';'))
             state_ = State::Ground;
-        else if (!((byte >= '0' && byte <= '9') || byte == ';'))
-            state_ = State::Ground; // not a report after all: dropped
         return std::nullopt;
     case State::Paste:
         // Everything pasted is swallowed, up to the closing ESC [ 2 0 1 ~.

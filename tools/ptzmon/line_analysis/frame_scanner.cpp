@@ -59,8 +59,9 @@ void FrameScanner::telegramDone(const char *bytes, std::uint8_t frameIndex, Scan
     switch (frame) {
     case grammar::Frame::panTilt:
         f.kind = TelegramKind::PanTilt;
-        f.motion.panDirection = kCodes.pan[code];
-        f.motion.tiltDirection = kCodes.tilt[code];
+        // A direction, -1, 0 or 1, kept in a signed char: no character.
+        f.motion.panDirection = kCodes.pan[code];   // NOLINT(bugprone-signed-char-misuse)
+        f.motion.tiltDirection = kCodes.tilt[code]; // NOLINT(bugprone-signed-char-misuse)
         f.motion.panStep = kCodes.hex[static_cast<unsigned char>(bytes[grammar::kPanDigit])];
         f.motion.tiltStep = kCodes.hex[static_cast<unsigned char>(bytes[grammar::kTiltDigit])];
         break;

@@ -32,6 +32,8 @@ namespace ptztools {
     X(SDL_WasInit)
 
 struct SdlFunctions {
+// A function's name, which no parentheses may enclose.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define PTZ_SDL_MEMBER(name) decltype(&::name) name = nullptr;
     PTZ_SDL_FUNCTIONS(PTZ_SDL_MEMBER)
 #undef PTZ_SDL_MEMBER
