@@ -463,6 +463,7 @@ TEST(ScriptRunner, ReportsBadLinesWithTheirNumbersAndGoesOn)
                   "5: move takes 3 arguments, got 2 (usage: move PAN TILT ZOOM)",
                   "6: \"x\" is not an integer (usage: move PAN TILT ZOOM)",
                   "7: \"99999999999\" is out of the 32-bit range (usage: exec COMMAND VALUE)",
+                  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one message, in two pieces
                   "8: unknown call \"jump\" (calls: camera, params, move, exec, event, wait, "
                   "release)",
                   "9: wait needs a time of 0 ms or more (usage: wait MS)",

@@ -212,15 +212,17 @@ TEST(InteractiveScreen, AShortOrNarrowScreenKeepsTheHelpAtTheBottomAndNothingWid
 {
     Scene scene;
     const std::vector<ScreenRow> rows = screenRows(scene.view(), 5, 80);
-    EXPECT_EQ(texts(rows), (std::vector<std::string>{
-                               "ptzhost  Panasonic WV-CS850 old  camera 1  port /dev/ttyUSB0  "
-                               "refresh 1500 ms",
-                               "speed step 6 of 0-15 (host speed 954)",
-                               "arrows pan/tilt (same arrow again: stop)  space stop all  +/- "
-                               "speed  q quit",
-                               "PgUp/PgDn or z/x zoom in/out  f/n focus far/near  (again: stop)",
-                               "m menu  s menu S  Enter OK  Esc leave menu  N g preset N  c N "
-                               "Enter camera N"}));
+    EXPECT_EQ(texts(rows),
+              (std::vector<std::string>{
+                  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one row, in two pieces
+                  "ptzhost  Panasonic WV-CS850 old  camera 1  port /dev/ttyUSB0  "
+                  "refresh 1500 ms",
+                  "speed step 6 of 0-15 (host speed 954)",
+                  "arrows pan/tilt (same arrow again: stop)  space stop all  +/- "
+                  "speed  q quit",
+                  "PgUp/PgDn or z/x zoom in/out  f/n focus far/near  (again: stop)",
+                  "m menu  s menu S  Enter OK  Esc leave menu  N g preset N  c N "
+                  "Enter camera N"}));
     EXPECT_TRUE(screenRows(scene.view(), 0, 80).empty());
     for (const ScreenRow &row : screenRows(scene.view("a status"), 12, 12))
         EXPECT_LE(displayWidth(row.text), 12u) << row.text;

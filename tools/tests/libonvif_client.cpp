@@ -17,7 +17,7 @@
 #include <string>
 
 int main(int argc, char **argv)
-{
+try {
     if (argc != 5) {
         std::cerr << "usage: libonvif_client PORT USER PASSWORD connect|move-stop\n";
         return 2;
@@ -62,4 +62,7 @@ int main(int argc, char **argv)
     }
     std::cout << out.dump() << std::endl;
     return 0;
+} catch (const std::exception &e) {
+    std::cerr << "libonvif_client: " << e.what() << "\n";
+    return 2;
 }

@@ -34,7 +34,7 @@ struct PasswordFile : ::testing::Test {
 
     fs::path file(const std::string &name, const std::string &text, fs::perms perms)
     {
-        const fs::path path = folder / name;
+        fs::path path = folder / name;
         std::ofstream(path) << text;
         fs::permissions(path, perms);
         return path;

@@ -177,10 +177,8 @@ TEST_F(StopPaths, EveryWayOutStopsTheCameraFirstThenEndsWithItsStatus)
         h->write(kMotion);
         ASSERT_TRUE(eventually([&] { return heardAll(kMoving); }))
             << read("stderr") << read("stdout");
-        if (reader >= 0) {
+        if (reader >= 0)
             ::close(reader); // the reader goes away
-            reader = -1;
-        }
         // The end of the script right after the reader went away: the
         // first write to fail is the report of the stops themselves.
         if (name == "end of script" || name.find("on the way out") != std::string::npos)

@@ -11,13 +11,13 @@
 namespace ptztools {
 namespace {
 
-std::string frame(std::string address, char group, std::string body)
+std::string frame(const std::string &address, char group, const std::string &body)
 {
     return "\x02"
            "AD" +
            address + ";GC" + group + ":" + body + "\x03";
 }
-std::string panTilt(char direction, char pan, char tilt, std::string address = "01")
+std::string panTilt(char direction, char pan, char tilt, const std::string &address = "01")
 {
     return frame(address, 'F', std::string("202136") + direction + ":2022" + pan + tilt + "0");
 }

@@ -374,7 +374,7 @@ TEST_F(AnalysisCli, ACaptureThatFailsSaysSoAtOnceAndInTheSummary)
     std::istringstream rows(read("live.json"));
     std::string json;
     for (std::string row; std::getline(rows, row);)
-        if (row.rfind("{", 0) == 0)
+        if (row.rfind('{', 0) == 0)
             json += row + "\n";
     const auto s = lastLine(json)["summary"];
     EXPECT_NE(s["capture_failure"].get<std::string>().find("cap.fifo: cannot write the capture"),

@@ -156,7 +156,7 @@ TEST_F(CaptureFile, LongSilencesAndLongRecordsReadBackAsWritten)
         w.data(big, 3 * day + day / 2);
         w.end(3 * day + day / 2 + 1);
     }
-    const auto gather = [](std::vector<CaptureRecord> records) {
+    const auto gather = [](const std::vector<CaptureRecord> &records) {
         std::string out, bytes;
         std::int64_t at = -1;
         for (const CaptureRecord &r : records) {

@@ -88,10 +88,8 @@ TEST(FrameScanner, SplitsLikeTheDecoderWhereverTheReadsEnd)
         lens("07", '9') + lens("07", 'C'),                                      // no such lens code
         menuKey("07", '4').substr(0, 10) + "1" + menuKey("07", '4').substr(11), // '1' at 10
         good.substr(0, 25), // cut off at the end
-        "\x02"
-        "AD5",
-        std::string("\x02"
-                    "AD05;GC7:002194\x03",
+        "\002AD5",
+        std::string("\002AD05;GC7:002194\x03",
                     17), // a menu key with no code
     };
     for (const auto &stream : streams)
@@ -106,14 +104,12 @@ TEST(FrameScanner, SplitsLikeTheDecoderOnRandomStreams)
                                           lens("12", '8'),
                                           menuKey("33", 'A'),
                                           "\x02",
-                                          "\x02"
-                                          "AD",
+                                          "\002AD",
                                           "\x03",
                                           "GC7",
                                           ";",
                                           "\xff",
-                                          "\x02"
-                                          "AD05;GCF:2021"};
+                                          "\002AD05;GCF:2021"};
     for (int round = 0; round < 300; ++round) {
         std::string stream;
         for (int i = 0; i < 40; ++i) {

@@ -25,12 +25,9 @@ TEST(JsonLine, GivesTheRenderersLineForEveryKindOfItem)
         testing::panTilt("05", '9', 'F', '5'),
         testing::lens("-1", 'E'),
         testing::menuKey("99", 'A'),
-        "\"quoted\" \\ back\x01\x1f\x7f\xff"s, // noise with what JSON escapes
-        "\x02"
-        "AD0\"" +
-            testing::lens("07", '4'), // a wrong byte that JSON escapes
-        "\x02"
-        "AD05;GC7:2021", // cut off at the end
+        "\"quoted\" \\ back\x01\x1f\x7f\xff"s,  // noise with what JSON escapes
+        "\002AD0\"" + testing::lens("07", '4'), // a wrong byte that JSON escapes
+        "\002AD05;GC7:2021",                    // cut off at the end
     };
     for (const auto &stream : streams) {
         TelegramDecoder decoder;
