@@ -404,15 +404,15 @@ void interactiveSession(const fs::path &scratch, int comNumber,
         command.push_back(word);
     const std::string host = shellLine(command) + "; echo $? >" + shellLine({status.string()});
     const auto tmux = [&](const std::string &arguments) {
-        return std::system(("tmux -L " + socket + " " + arguments + " >/dev/null 2>&1").c_str());
+        return ptztools::testing::runTool(
+                   ptztools::testing::shellCommand("tmux -L " + socket + " " + arguments),
+                   {.output = "/dev/null", .errors = "/dev/null"})
+            .status.value_or(-1);
     };
     const auto screen = [&] {
-        const std::string file = (scratch / "screen").string();
-        std::system(("tmux -L " + socket + " capture-pane -p >" + file + " 2>/dev/null").c_str());
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return ptztools::testing::runTool({"tmux", "-L", socket, "capture-pane", "-p"},
+                                          {.errors = "/dev/null"})
+            .output;
     };
     ASSERT_EQ(
         tmux("new-session -d -x " + std::to_string(size.columns) + " -y 30 " + shellLine({host})),
