@@ -9,6 +9,7 @@
 
 #include "onvif_device.h"
 #include "onvif_test_support.h"
+#include "scratch_dir.h"
 #include "soap_request.h"
 #include "tool_process.h"
 #include "utf8_text.h"
@@ -602,9 +603,8 @@ TEST_F(OnvifOperations, EveryAnswerIsValidAgainstTheOnvifSchemas)
         "<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>",
         "<GetNode " + ptz + "><NodeToken>node_2</NodeToken></GetNode>",
     };
-    char pattern[] = "/tmp/onvif-answers-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    const ptztools::testing::ScratchDir scratch("onvif-answers");
+    const std::filesystem::path &dir = scratch.dir();
     std::string command =
         "'" + std::string(PYTHON3) + "' '" + ONVIF_SCHEMA_CHECK + "' '" + schemas.string() + "'";
     int n = 0;
@@ -618,7 +618,6 @@ TEST_F(OnvifOperations, EveryAnswerIsValidAgainstTheOnvifSchemas)
     const auto checked = ptztools::testing::runTool(ptztools::testing::shellCommand(command), {});
     const std::string &out = checked.output;
     const auto status = checked.status;
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(std::to_string(n) + " answers checked: all valid"), std::string::npos);
 }

@@ -28,6 +28,7 @@
 
 #include "asio.h"
 #include "pseudo_terminal.h"
+#include "scratch_dir.h"
 #include "tool_process.h"
 
 namespace ptzonvif::gateway_test {
@@ -73,6 +74,7 @@ struct Telegram {
 // The gateway on a pseudo-terminal; `startGateway` in a test's SetUp.
 class GatewayOnPty : public ::testing::Test {
 protected:
+    ptztools::testing::ScratchDir scratch{"ptzonvif-test"};
     fs::path dir;
     boost::asio::io_context io;
     std::unique_ptr<ptztools::PseudoTerminal> line;
@@ -86,9 +88,7 @@ protected:
     // Starts the gateway with `extra` options and waits until it listens.
     void startGateway(const std::vector<std::string> &extra = {})
     {
-        char pattern[] = "/tmp/ptzonvif-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratch.dir();
         {
             std::ofstream(dir / "password") << password << "\n";
         }
@@ -143,8 +143,6 @@ protected:
             gateway->signal(SIGTERM);
             gateway->wait();
         }
-        if (!dir.empty())
-            fs::remove_all(dir);
     }
 
     std::string log() const

@@ -280,9 +280,8 @@ namespace {
 
 TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
 {
-    char pattern[] = "/tmp/ptzonvif-cli-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const ptztools::testing::ScratchDir scratch("ptzonvif-cli");
+    const fs::path &dir = scratch.dir();
     auto write = [&](const char *name, const char *text, fs::perms perms) {
         std::ofstream(dir / name) << text;
         fs::permissions(dir / name, perms);
@@ -334,7 +333,6 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
     // Nothing reached the line.
     io.run_for(std::chrono::milliseconds(200));
     EXPECT_EQ(received, "");
-    fs::remove_all(dir);
 }
 
 } // namespace
@@ -346,9 +344,8 @@ namespace {
 // status of a failed line.
 TEST(OnvifGatewayTcp, DrivesALineOverTcpAndEndsWhenTheServerCloses)
 {
-    char pattern[] = "/tmp/ptzonvif-tcp-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const ptztools::testing::ScratchDir scratch("ptzonvif-tcp");
+    const fs::path &dir = scratch.dir();
     std::ofstream(dir / "password") << "pw\n";
     fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
 
@@ -404,7 +401,6 @@ TEST(OnvifGatewayTcp, DrivesALineOverTcpAndEndsWhenTheServerCloses)
     std::ifstream in(dir / "err");
     const std::string err{std::istreambuf_iterator<char>(in), {}};
     EXPECT_NE(err.find("stopping every camera"), std::string::npos) << err;
-    fs::remove_all(dir);
 }
 
 } // namespace

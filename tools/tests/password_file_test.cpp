@@ -12,6 +12,7 @@
 #include <future>
 
 #include "password_file.h"
+#include "scratch_dir.h"
 #include "setup_error.h"
 
 namespace ptzonvif {
@@ -20,17 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 struct PasswordFile : ::testing::Test {
-    fs::path folder;
+    ptztools::testing::ScratchDir scratch{"ptzonvif-password"};
+    fs::path folder = scratch.dir();
     std::vector<std::string> warnings;
 
-    void SetUp() override
-    {
-        char name[] = "/tmp/ptzonvif-password-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder = name;
-        fs::permissions(folder, fs::perms::owner_all);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { fs::permissions(folder, fs::perms::owner_all); }
 
     fs::path file(const std::string &name, const std::string &text, fs::perms perms)
     {

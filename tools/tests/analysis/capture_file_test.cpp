@@ -13,30 +13,16 @@
 #include "capture_format.h"
 #include "capture_reader.h"
 #include "capture_writer.h"
+#include "scratch_dir.h"
 
 namespace ptztools {
 namespace {
 
-namespace fs = std::filesystem;
-
 class CaptureFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ptz_capture_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const std::string &name) const { return (dir_ / name).string(); }
-    std::string contents(const std::string &name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir_;
+    std::string path(const std::string &name) const { return scratch_.path(name); }
+    std::string contents(const std::string &name) const { return scratch_.read(name); }
+    testing::ScratchDir scratch_{"ptz_capture"};
 };
 
 std::string listed(CaptureReader &reader)

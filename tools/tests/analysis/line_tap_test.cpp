@@ -15,20 +15,18 @@
 #include "line_summary.h"
 #include "line_tap.h"
 #include "live_table.h"
+#include "scratch_dir.h"
 
 namespace ptztools {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 constexpr Micros ms = kMicrosPerMs;
 
 TEST(LineTap, TheReplayOfACaptureGivesTheLiveSummary)
 {
-    char pattern[] = "/tmp/ptz_tap_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    const std::string capturePath = (dir / "line.cap").string();
+    const testing::ScratchDir scratch("ptz_tap");
+    const std::string capturePath = scratch.path("line.cap");
     AnalysisSettings settings;
     settings.expectAddress = 5;
     const std::string pan = testing::panTilt("05", 'C', '6', '0');
@@ -76,7 +74,6 @@ TEST(LineTap, TheReplayOfACaptureGivesTheLiveSummary)
     EXPECT_EQ(replayReport, report);
     EXPECT_EQ(waited.front(), 0);
     EXPECT_EQ(waited.back(), 9000 * ms);
-    fs::remove_all(dir);
 }
 
 TEST(LiveTable, RedrawsAtMostOnceASecond)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration.h"
+#include "scratch_dir.h"
 
 namespace ptztools {
 namespace {
@@ -102,12 +103,10 @@ TEST(Calibration, EveryMistakeIsToldWithItsLine)
 TEST(Calibration, AFileThatIsNoRegularFileIsRefusedWithoutWaiting)
 {
     // A FIFO nobody writes would hold the gateway's start for ever.
-    char folder[] = "/tmp/ptz_calibration_XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string fifo = std::string(folder) + "/site.toml";
+    const testing::ScratchDir folder("ptz_calibration");
+    const std::string fifo = folder.path("site.toml");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_THROW(readCalibration(fifo), CalibrationError);
-    std::filesystem::remove_all(folder);
     EXPECT_THROW(readCalibration("/dev/null"), CalibrationError);
     EXPECT_THROW(readCalibration("/nonexistent/site.toml"), CalibrationError);
 }
