@@ -162,7 +162,7 @@ std::string_view describe(DigestVerdict verdict)
     return "refused";
 }
 
-DigestAuth::DigestAuth(std::string user, std::string password, std::string realm,
+DigestAuth::DigestAuth(std::string user, const std::string &password, std::string realm,
                        DigestLimits limits)
     : user_(std::move(user)), realm_(std::move(realm)),
       secretHash_(sha256Hex(user_ + ":" + realm_ + ":" + password)), key_(randomHex(32)),

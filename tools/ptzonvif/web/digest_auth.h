@@ -35,7 +35,8 @@ struct DigestLimits {
 
 class DigestAuth {
 public:
-    DigestAuth(std::string user, std::string password, std::string realm, DigestLimits limits = {});
+    DigestAuth(std::string user, const std::string &password, std::string realm,
+               DigestLimits limits = {});
 
     // `authorization`: the header's value as it came; `method` and `target`
     // those of the request line.

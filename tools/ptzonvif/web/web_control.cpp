@@ -48,8 +48,13 @@ WebControl::WebControl(boost::asio::io_context &io, LineCameras &cameras,
 
 WebControl::~WebControl()
 {
-    for (auto &[camera, hold] : holds_)
-        hold.deadline->cancel();
+    for (auto &[camera, hold] : holds_) {
+        try {
+            hold.deadline->cancel();
+        } catch (const boost::system::system_error &) {
+            // A timer the system cannot cancel goes with the control all the same.
+        }
+    }
 }
 
 void WebControl::shutDown()

@@ -91,7 +91,14 @@ WebGateway::WebGateway(boost::asio::io_context &io, WebControl &control, DigestA
     tick();
 }
 
-WebGateway::~WebGateway() { close(); }
+WebGateway::~WebGateway()
+{
+    try {
+        close();
+    } catch (const boost::system::system_error &) {
+        // A timer the system cannot cancel goes with the gateway all the same.
+    }
+}
 
 void WebGateway::close()
 {
