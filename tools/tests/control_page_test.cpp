@@ -313,7 +313,7 @@ public:
         for (;;) {
             beast::flat_buffer buffer;
             ws_->read(buffer);
-            const auto said = nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
+            auto said = nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
             if (said["type"] == "motion" && said["camera"] == camera)
                 return said;
         }
