@@ -135,15 +135,18 @@ TEST_F(LineSchedulerTest, AStopGoesBeforeEverythingOfTheOtherCamerasAndTheWayOut
 TEST_F(LineSchedulerTest, ANewerMotionReplacesOneNotMadeYet)
 {
     open(std::chrono::milliseconds(1500));
-    moveAll(2, 2, 1201); // made at once: the line is busy for a telegram time
+    // Camera 2's is made at once; cameras 3 to 20 wait their turns behind
+    // it, about half a second of line, so that camera 1's motion still waits
+    // when the newer one comes, however slow the machine.
+    moveAll(2, 20, 1201);
     bool olderMade = false;
     runtime_->scheduler().request(1, Kind::Motion, [&] { olderMade = true; });
     moveAll(1, 1, -1201);
-    ASSERT_TRUE(runUntil(2));
+    ASSERT_TRUE(runUntil(20)) << line_.telegrams().size();
     EXPECT_FALSE(olderMade);
-    EXPECT_EQ(joined(line_.telegrams()), records_.bytes.substr(0, 2 * 26));
-    EXPECT_EQ(line_.telegrams()[1].bytes.substr(0, 5), "\x02"
-                                                       "AD01");
+    EXPECT_EQ(joined(line_.telegrams()), records_.bytes.substr(0, 20 * 26));
+    EXPECT_EQ(line_.telegrams()[19].bytes.substr(0, 5), "\x02"
+                                                        "AD01");
 }
 
 // On the way out what the line has not sent is thrown away only when the
