@@ -2,7 +2,9 @@
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <deque>
 #include <map>
@@ -15,14 +17,20 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
-class Connection;
+// What the server holds of every open connection, plain or TLS.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual void close() = 0;
+};
 
 struct HttpServer::Shared {
     boost::asio::io_context &io;
     tcp::acceptor acceptor;
     HttpLimits limits;
     Handler handler;
-    UpgradeHandler upgrade; // set once GET is served
+    UpgradeHandler upgrade;                   // set once GET is served
+    boost::asio::ssl::context *tls = nullptr; // TLS on every connection when set
     Log log;
     std::set<Connection *> open;
     std::map<boost::asio::ip::address, std::size_t> perPeer; // open connections by address
@@ -35,29 +43,50 @@ std::string_view view(beast::string_view text) { return {text.data(), text.size(
 
 } // namespace
 
-class Connection : public SocketLink, public std::enable_shared_from_this<Connection> {
+// One connection over `Stream`: beast::tcp_stream, or the TLS stream over one.
+template <class Stream>
+class StreamConnection final : public Connection,
+                               public SocketLink,
+                               public std::enable_shared_from_this<StreamConnection<Stream>> {
 public:
-    Connection(std::shared_ptr<HttpServer::Shared> shared, tcp::socket socket,
-               boost::asio::ip::address address, std::string peer)
-        : shared_(std::move(shared)), stream_(std::move(socket)), address_(std::move(address)),
-          peer_(std::move(peer))
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    template <class... TlsContext>
+    StreamConnection(std::shared_ptr<HttpServer::Shared> shared, tcp::socket socket,
+                     boost::asio::ip::address address, std::string peer, TlsContext &...tls)
+        : shared_(std::move(shared)), stream_(std::move(socket), tls...),
+          address_(std::move(address)), peer_(std::move(peer))
     {
         shared_->open.insert(this);
         ++shared_->perPeer[address_];
     }
-    ~Connection() override
+    ~StreamConnection() override
     {
         shared_->open.erase(this);
         if (--shared_->perPeer[address_] == 0)
             shared_->perPeer.erase(address_);
     }
 
-    void start() { read(); }
+    void start()
+    {
+        if constexpr (kTls) {
+            // The TLS handshake counts as the first request's first byte.
+            lowest().expires_after(shared_->limits.firstByte);
+            stream_.async_handshake(boost::asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code error) {
+                                        if (error)
+                                            return self->close();
+                                        self->read();
+                                    });
+        } else {
+            read();
+        }
+    }
     void close() override
     {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        stream_.close();
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close();
         socketEnded();
     }
 
@@ -69,7 +98,7 @@ public:
             shared_->log("closed the socket of " + peer_ + ": it reads too little");
             closing_ = true;
             // Not from inside the listener's own call.
-            boost::asio::post(shared_->io, [self = shared_from_this()] { self->close(); });
+            boost::asio::post(shared_->io, [self = this->shared_from_this()] { self->close(); });
             return;
         }
         outgoing_.push_back(std::move(text));
@@ -88,10 +117,10 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(shared_->limits.maxHeader));
         if (buffer_.size() > 0)
             return readHeader();
-        stream_.expires_after(shared_->limits.firstByte);
+        lowest().expires_after(shared_->limits.firstByte);
         stream_.async_read_some(
             buffer_.prepare(kFirstRead),
-            [self = shared_from_this()](beast::error_code error, std::size_t length) {
+            [self = this->shared_from_this()](beast::error_code error, std::size_t length) {
                 if (error)
                     return self->received(error);
                 self->buffer_.commit(length);
@@ -102,13 +131,14 @@ private:
     void readHeader()
     {
         started_ = Clock::now();
-        stream_.expires_at(started_ + shared_->limits.header);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                    if (error)
-                                        return self->received(error);
-                                    self->headerRead();
-                                });
+        lowest().expires_at(started_ + shared_->limits.header);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                if (error)
+                    return self->received(error);
+                self->headerRead();
+            });
     }
 
     void headerRead()
@@ -123,20 +153,21 @@ private:
         if (!beast::iequals(request[http::field::expect], "100-continue"))
             return readBody();
         // The client waits for this before it sends the body.
-        stream_.expires_at(started_ + shared_->limits.request);
-        boost::asio::async_write(stream_, boost::asio::buffer(kContinue),
-                                 [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                     if (error)
-                                         return self->close();
-                                     self->readBody();
-                                 });
+        lowest().expires_at(started_ + shared_->limits.request);
+        boost::asio::async_write(
+            stream_, boost::asio::buffer(kContinue),
+            [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                if (error)
+                    return self->close();
+                self->readBody();
+            });
     }
 
     void readBody()
     {
-        stream_.expires_at(started_ + shared_->limits.request);
+        lowest().expires_at(started_ + shared_->limits.request);
         http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                         [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                              self->received(error);
                          });
     }
@@ -144,6 +175,7 @@ private:
     void received(beast::error_code error)
     {
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
+            error == boost::asio::ssl::error::stream_truncated ||
             error == boost::asio::error::operation_aborted || shared_->closed)
             return close();
         if (error == http::error::body_limit) {
@@ -205,7 +237,7 @@ private:
     void accept(std::shared_ptr<SocketListener> listener)
     {
         listener_ = std::move(listener);
-        stream_.expires_never();
+        lowest().expires_never();
         socket_.emplace(stream_);
         websocket::stream_base::timeout timeout =
             websocket::stream_base::timeout::suggested(beast::role_type::server);
@@ -215,19 +247,20 @@ private:
         socket_->read_message_max(kMaxMessage);
         socket_->set_option(websocket::stream_base::decorator(
             [](websocket::response_type &r) { r.set(http::field::server, "ptzonvif"); }));
-        socket_->async_accept(parser_->get(), [self = shared_from_this()](beast::error_code error) {
-            if (error)
-                return self->close();
-            self->listener_->opened(self);
-            self->readMessage();
-        });
+        socket_->async_accept(parser_->get(),
+                              [self = this->shared_from_this()](beast::error_code error) {
+                                  if (error)
+                                      return self->close();
+                                  self->listener_->opened(self);
+                                  self->readMessage();
+                              });
     }
 
     void readMessage()
     {
         incoming_.clear();
         socket_->async_read(
-            incoming_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            incoming_, [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                 if (error || !self->listener_)
                     return self->close();
                 if (!self->socket_->got_text())
@@ -243,14 +276,15 @@ private:
     void writeNext()
     {
         socket_->text(true);
-        socket_->async_write(boost::asio::buffer(outgoing_.front()),
-                             [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                 if (error)
-                                     return self->close();
-                                 self->outgoing_.pop_front();
-                                 if (!self->outgoing_.empty() && !self->closing_)
-                                     self->writeNext();
-                             });
+        socket_->async_write(
+            boost::asio::buffer(outgoing_.front()),
+            [self = this->shared_from_this()](beast::error_code error, std::size_t) {
+                if (error)
+                    return self->close();
+                self->outgoing_.pop_front();
+                if (!self->outgoing_.empty() && !self->closing_)
+                    self->writeNext();
+            });
     }
 
     // Tells the listener once that its socket is gone.
@@ -278,9 +312,9 @@ private:
         response.keep_alive(keepAlive && !shared_->closed);
         response.prepare_payload();
         response_ = std::make_shared<http::response<http::string_body>>(std::move(response));
-        stream_.expires_after(shared_->limits.request);
+        lowest().expires_after(shared_->limits.request);
         http::async_write(stream_, *response_,
-                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                          [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                               const bool again = !error && self->response_->keep_alive();
                               self->response_.reset();
                               if (again)
@@ -290,6 +324,8 @@ private:
                           });
     }
 
+    beast::tcp_stream &lowest() { return beast::get_lowest_layer(stream_); }
+
     static constexpr std::size_t kFirstRead = 4096;
     static constexpr std::size_t kMaxQueued = 64;    // messages waiting for a slow socket
     static constexpr std::size_t kMaxMessage = 4096; // what a page may send in one message
@@ -297,14 +333,14 @@ private:
     static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
     std::shared_ptr<HttpServer::Shared> shared_;
-    beast::tcp_stream stream_;
+    Stream stream_;
     boost::asio::ip::address address_;
     std::string peer_;
     Clock::time_point started_; // the current request's first byte
     beast::flat_buffer buffer_{16 * 1024};
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;
-    std::optional<websocket::stream<beast::tcp_stream &>> socket_;
+    std::optional<websocket::stream<Stream &>> socket_;
     std::shared_ptr<SocketListener> listener_;
     beast::flat_buffer incoming_;
     std::deque<std::string> outgoing_;
@@ -313,8 +349,16 @@ private:
 
 HttpServer::HttpServer(boost::asio::io_context &io, const tcp::endpoint &endpoint,
                        HttpLimits limits, Handler handler, Log log)
-    : shared_(std::make_shared<Shared>(Shared{
-          io, tcp::acceptor(io), limits, std::move(handler), {}, std::move(log), {}, {}, false}))
+    : shared_(std::make_shared<Shared>(Shared{io,
+                                              tcp::acceptor(io),
+                                              limits,
+                                              std::move(handler),
+                                              {},
+                                              nullptr,
+                                              std::move(log),
+                                              {},
+                                              {},
+                                              false}))
 {
     tcp::acceptor &acceptor = shared_->acceptor;
     acceptor.open(endpoint.protocol());
@@ -329,6 +373,8 @@ HttpServer::~HttpServer() { close(); }
 void HttpServer::setHandler(Handler handler) { shared_->handler = std::move(handler); }
 
 void HttpServer::serveGet(UpgradeHandler upgrade) { shared_->upgrade = std::move(upgrade); }
+
+void HttpServer::serveTls(boost::asio::ssl::context &tls) { shared_->tls = &tls; }
 
 tcp::endpoint HttpServer::localEndpoint() const { return shared_->acceptor.local_endpoint(); }
 
@@ -365,9 +411,14 @@ void HttpServer::acceptNext(const std::shared_ptr<Shared> &shared)
                             " connections open from that address");
                 socket.close(ignored);
             } else {
-                std::make_shared<Connection>(shared, std::move(socket), remote.address(),
-                                             std::move(peer))
-                    ->start();
+                if (shared->tls)
+                    std::make_shared<StreamConnection<beast::ssl_stream<beast::tcp_stream>>>(
+                        shared, std::move(socket), remote.address(), std::move(peer), *shared->tls)
+                        ->start();
+                else
+                    std::make_shared<StreamConnection<beast::tcp_stream>>(
+                        shared, std::move(socket), remote.address(), std::move(peer))
+                        ->start();
             }
         }
         acceptNext(shared);

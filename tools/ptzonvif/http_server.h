@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include <boost/asio/ssl/context.hpp>
+
 #include "asio.h"
 #include "onvif_device.h"
 
@@ -83,6 +85,9 @@ public:
     void setHandler(Handler handler);
     // GET requests and WebSocket upgrades reach the handlers from now on.
     void serveGet(UpgradeHandler upgrade);
+    // TLS on every connection accepted from now on (`tls` outlives the
+    // server): the handshake within the first byte's deadline.
+    void serveTls(boost::asio::ssl::context &tls);
     boost::asio::ip::tcp::endpoint localEndpoint() const;
     // Stops accepting and closes every connection.
     void close();

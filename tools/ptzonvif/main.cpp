@@ -52,6 +52,8 @@ struct Options {
     bool discovery = false;
     int discoveryPort = ptzonvif::kDiscoveryPort;
     bool web = false;
+    std::string tlsCert;
+    std::string tlsKey;
 };
 
 // A browser loads the page's files over several connections at once, beside
@@ -99,6 +101,22 @@ std::string joined(const std::vector<int> &numbers)
     return text;
 }
 
+// The certificate chain and its key for TLS; TLS 1.2 and later only.
+void loadTls(boost::asio::ssl::context &context, const std::string &cert, const std::string &key)
+{
+    context.set_options(
+        boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::no_sslv2 |
+        boost::asio::ssl::context::no_sslv3 | boost::asio::ssl::context::no_tlsv1 |
+        boost::asio::ssl::context::no_tlsv1_1 | boost::asio::ssl::context::single_dh_use);
+    boost::system::error_code error;
+    context.use_certificate_chain_file(cert, error);
+    if (error)
+        throw ptztools::SetupError("--tls-cert " + cert + ": " + error.message());
+    context.use_private_key_file(key, boost::asio::ssl::context::pem, error);
+    if (error)
+        throw ptztools::SetupError("--tls-key " + key + ": " + error.message());
+}
+
 int run(Options options)
 {
     if (options.cameras.empty())
@@ -111,6 +129,13 @@ int run(Options options)
     const tcp::endpoint endpoint =
         ptztools::listenEndpoint(ptztools::parseListenSpec(options.listen));
     const auto uris = streamUris(options);
+    if (options.tlsCert.empty() != options.tlsKey.empty())
+        throw ptztools::SetupError("--tls-cert and --tls-key go together");
+    const bool tls = !options.tlsCert.empty();
+    const std::string scheme = tls ? "https" : "http";
+    boost::asio::ssl::context tlsContext(boost::asio::ssl::context::tls_server);
+    if (tls)
+        loadTls(tlsContext, options.tlsCert, options.tlsKey);
     const std::string password = ptzonvif::readPasswordFile(options.passwordFile, say);
     ptzonvif::UsernameTokenCheck credentials(options.user, password);
 
@@ -216,11 +241,14 @@ int run(Options options)
     server = std::make_unique<ptzonvif::HttpServer>(
         io, endpoint, limits,
         [](const ptzonvif::HttpRequestView &) { return ptzonvif::HttpReply{}; }, logRequest);
+    if (tls)
+        server->serveTls(tlsContext);
     const tcp::endpoint bound = server->localEndpoint();
     const std::string hostPort = (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                                           : bound.address().to_string()) +
                                  ":" + std::to_string(bound.port());
     description.fallbackHost = hostPort;
+    description.scheme = scheme;
     description.serial = ptzonvif::nameBasedUuid(model + " " + hostPort + " " + options.port);
     ptzonvif::OnvifDevice device(description, velocity, cameras, credentials, logRequest);
     if (options.web) {
@@ -230,8 +258,8 @@ int run(Options options)
             io, cameras, velocity, options.cameras,
             ptzonvif::HoldSettings{.maxMove = std::chrono::milliseconds(options.maxMoveMs)});
         digest = std::make_unique<ptzonvif::DigestAuth>(options.user, password, "ptzonvif");
-        web = std::make_unique<ptzonvif::WebGateway>(io, *control, *digest, *health, false,
-                                                     logRequest);
+        web =
+            std::make_unique<ptzonvif::WebGateway>(io, *control, *digest, *health, tls, logRequest);
         server->serveGet([&](const ptzonvif::HttpRequestView &request) {
             return web->upgrade(request, std::chrono::system_clock::now());
         });
@@ -254,7 +282,8 @@ int run(Options options)
     if (options.discovery) {
         ptzonvif::DiscoveryIdentity identity{"urn:uuid:" + description.serial, device.scopes(), {}};
         for (const std::string &address : ptzonvif::deviceAddresses(bound))
-            identity.xaddrs.push_back("http://" + address + std::string(ptzonvif::kDevicePath));
+            identity.xaddrs.push_back(scheme + "://" + address +
+                                      std::string(ptzonvif::kDevicePath));
         discovery = std::make_unique<ptzonvif::DiscoveryResponder>(
             io, bound.address(), static_cast<unsigned short>(options.discoveryPort), identity,
             logRequest);
@@ -262,8 +291,9 @@ int run(Options options)
     }
     // The line the tests and scripts wait for.
     if (web)
-        std::cout << "control page on http://" << hostPort << "/" << std::endl;
-    std::cout << "listening on http://" << hostPort << ptzonvif::kDevicePath << std::endl;
+        std::cout << "control page on " << scheme << "://" << hostPort << "/" << std::endl;
+    std::cout << "listening on " << scheme << "://" << hostPort << ptzonvif::kDevicePath
+              << std::endl;
 
     try {
         io.run();
@@ -315,6 +345,10 @@ try {
     app.add_flag("--web", options.web,
                  "serve the control page at / with its socket and the JSON API under /api, "
                  "behind HTTP Digest authentication with --user and the password");
+    app.add_option("--tls-cert", options.tlsCert,
+                   "serve HTTPS, ONVIF and the page alike: this PEM certificate chain (with "
+                   "--tls-key)");
+    app.add_option("--tls-key", options.tlsKey, "the PEM private key of --tls-cert");
     app.add_flag("--discovery", options.discovery, "answer WS-Discovery probes (UDP 3702)");
     app.add_option("--discovery-port", options.discoveryPort,
                    "UDP port for WS-Discovery (default 3702; 0 for any)")

@@ -337,7 +337,7 @@ std::string OnvifDevice::dispatch(Call &call)
 
 std::string OnvifDevice::serviceAddress(const Call &call, std::string_view path) const
 {
-    return "http://" + xmlEscape(call.host) + std::string(path);
+    return description_.scheme + "://" + xmlEscape(call.host) + std::string(path);
 }
 
 int OnvifDevice::cameraOfToken(std::string_view token, std::string_view prefix,

@@ -35,8 +35,9 @@ struct DeviceDescription {
     std::string firmware; // the gateway's version
     std::string serial;
     std::string hardwareId;
-    std::string fallbackHost; // host:port for service addresses when a request names none
-    std::vector<int> cameras; // bus addresses
+    std::string fallbackHost;    // host:port for service addresses when a request names none
+    std::string scheme = "http"; // of the service addresses: "https" behind TLS
+    std::vector<int> cameras;    // bus addresses
     std::map<int, std::string> streamUris;
     std::optional<int> presetFirst, presetLast;
     std::chrono::milliseconds maxMove{10000};

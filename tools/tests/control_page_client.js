@@ -3,8 +3,10 @@
 // for each thing it does, as it does it, so that the test that reads the
 // camera line can tell what each telegram answered.
 //
-//   node control_page_client.js PORT USER PASSWORD SCENARIO [WIDTH]
+//   node control_page_client.js PORT USER PASSWORD SCENARIO [SCHEME]
 //
+// SCHEME https: the gateway serves TLS with the tests' own certificate,
+// which the browser takes without asking.
 // Scenarios: hold (the pad held at its right rim, then let go), silent (the
 // pad held, then the page's script paused), close (the pad held, then the
 // tab closed), keys (left arrow held, then space), login (prints the page's
@@ -12,8 +14,8 @@
 'use strict';
 const puppeteer = require('puppeteer-core');
 
-const [port, user, password, scenario] = process.argv.slice(2);
-const base = `http://127.0.0.1:${port}`;
+const [port, user, password, scenario, scheme = 'http'] = process.argv.slice(2);
+const base = `${scheme}://127.0.0.1:${port}`;
 const say = (line) => process.stdout.write(line + '\n');
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -26,6 +28,8 @@ async function openPage(browser) {
     return { page, status: response.status() };
   await page.waitForFunction(
     () => document.getElementById('link').classList.contains('up'), { timeout: 30000 });
+  const plain = await page.$eval('#plain', (e) => !e.hidden);
+  say(`link ${plain ? 'not encrypted' : 'encrypted'}`);
   return { page, status: 200 };
 }
 
@@ -93,6 +97,7 @@ const scenarios = {
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    acceptInsecureCerts: scheme === 'https',
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
   });
   try {

@@ -6,6 +6,7 @@
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <nlohmann/json.hpp>
@@ -37,7 +38,13 @@ struct Reply {
 
 class ControlPage : public GatewayOnPty {
 protected:
-    void SetUp() override { startGateway({"--web"}); }
+    void SetUp() override
+    {
+        if (tls)
+            startGateway({"--web", "--tls-cert", TLS_CERT, "--tls-key", TLS_KEY});
+        else
+            startGateway({"--web"});
+    }
 
     std::string nonce()
     {
@@ -69,10 +76,6 @@ protected:
     {
         const std::string auth =
             authenticate ? authorization(std::string(http::to_string(verb)), target, pass) : "";
-        boost::asio::io_context client;
-        tcp::socket socket(client);
-        socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(httpPort)));
         http::request<http::string_body> r{verb, target, 11};
         r.set(http::field::host, "127.0.0.1:" + std::to_string(httpPort));
         if (!auth.empty())
@@ -83,15 +86,39 @@ protected:
             r.set(http::field::origin, origin);
         r.body() = body;
         r.prepare_payload();
-        http::write(socket, r);
-        beast::flat_buffer buffer;
-        http::response<http::string_body> response;
-        http::read(socket, buffer, response);
+        const http::response<http::string_body> response = exchange(r);
         Reply reply{response.result_int(), response.body(), {}};
         for (const auto &field : response)
             reply.fields.set(field.name_string(), field.value());
         return reply;
     }
+
+    // One request and its answer, on a connection of its own: TLS when the
+    // gateway serves it (trusting the tests' own certificate).
+    http::response<http::string_body> exchange(const http::request<http::string_body> &r)
+    {
+        boost::asio::io_context client;
+        tcp::socket socket(client);
+        socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                     static_cast<unsigned short>(httpPort)));
+        beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        if (!tls) {
+            http::write(socket, r);
+            http::read(socket, buffer, response);
+            return response;
+        }
+        boost::asio::ssl::context context(boost::asio::ssl::context::tls_client);
+        context.load_verify_file(TLS_CERT);
+        context.set_verify_mode(boost::asio::ssl::verify_peer);
+        beast::ssl_stream<tcp::socket> stream(std::move(socket), context);
+        stream.handshake(boost::asio::ssl::stream_base::client);
+        http::write(stream, r);
+        http::read(stream, buffer, response);
+        return response;
+    }
+
+    bool tls = false;
 
     // A stop for camera 1 through the API; the telegrams that follow are
     // its promised stop exactly when nothing moved before it.
@@ -421,7 +448,7 @@ protected:
     {
         browser = std::make_unique<ptztools::testing::ToolProcess>(
             std::vector<std::string>{"node", PAGE_CLIENT, std::to_string(httpPort), "operator",
-                                     pass, scenario},
+                                     pass, scenario, tls ? "https" : "http"},
             ptztools::testing::ToolStreams{
                 .errors = (dir / "browser.log").string(),
                 .environment = {"NODE_PATH=" + std::string(ONVIF_NODE_MODULES),
@@ -518,6 +545,7 @@ TEST_F(PageInBrowser, HoldingThePadMovesAtTheTopStepAndLettingGoStops)
               std::string::npos)
         << browserLog();
     EXPECT_NE(browserLog().find("page: Stopped: released"), std::string::npos) << browserLog();
+    EXPECT_NE(browserLog().find("link not encrypted"), std::string::npos) << browserLog();
 }
 
 TEST_F(PageInBrowser, APageGoneSilentStopsWithinASecond)
@@ -570,6 +598,56 @@ TEST_F(PageInBrowser, AWrongPasswordGetsNoPage)
     pageSaid("done");
     EXPECT_TRUE(seen.empty()) << seen.front().bytes;
     expectNothingMovedThenStop();
+}
+
+// The gateway behind TLS (--tls-cert, --tls-key): ONVIF and the page alike.
+class ControlPageOverTls : public ControlPage {
+protected:
+    ControlPageOverTls() { tls = true; }
+};
+
+TEST_F(ControlPageOverTls, ServesOnvifAndTheApiOverTlsOnly)
+{
+    const Reply cameras = request(http::verb::get, "/api/cameras", "", "");
+    EXPECT_EQ(cameras.status, 200u) << cameras.body;
+    ASSERT_EQ(
+        request(http::verb::post, "/api/cameras/1/move", R"({"pan":-1,"duration_ms":4000})").status,
+        200u);
+    expectTelegram(kLeftTop1, "a move over TLS");
+    EXPECT_EQ(request(http::verb::post, "/api/cameras/1/stop", "", "").status, 200u);
+    expectTelegram(kPanTiltStop1, "its stop");
+    // ONVIF's service addresses say https.
+    http::request<http::string_body> soap{http::verb::post, "/onvif/device_service", 11};
+    soap.set(http::field::host, "127.0.0.1:" + std::to_string(httpPort));
+    soap.set(http::field::content_type, "application/soap+xml");
+    soap.body() =
+        R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetCapabilities xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>)";
+    soap.prepare_payload();
+    const auto capabilities = exchange(soap);
+    EXPECT_EQ(capabilities.result_int(), 200u) << capabilities.body();
+    EXPECT_NE(capabilities.body().find("<tt:XAddr>https://127.0.0.1:" + std::to_string(httpPort) +
+                                       "/onvif/ptz_service</tt:XAddr>"),
+              std::string::npos)
+        << capabilities.body();
+    // Plain HTTP on the TLS port gets no answer.
+    tls = false;
+    EXPECT_THROW(request(http::verb::get, "/", "", "", false), boost::system::system_error);
+}
+
+class PageInBrowserOverTls : public PageInBrowser {
+protected:
+    PageInBrowserOverTls() { tls = true; }
+};
+
+TEST_F(PageInBrowserOverTls, ThePageSteersOverTlsAndSaysTheLinkIsEncrypted)
+{
+    openPage("hold");
+    const auto moving = find(kRightTop1, 0);
+    ASSERT_TRUE(moving) << browserLog() << log();
+    pageSaid("released");
+    ASSERT_TRUE(find(kPanTiltStop1, *moving)) << browserLog() << log();
+    pageSaid("done");
+    EXPECT_NE(browserLog().find("page: link encrypted"), std::string::npos) << browserLog();
 }
 
 } // namespace

@@ -125,7 +125,7 @@ protected:
             if (std::regex_search(*text, m, std::regex("^discovery on udp port ([0-9]+)$")))
                 discoveryPort = std::stoi(m[1]);
             if (std::regex_search(*text, m,
-                                  std::regex("^listening on http://127.0.0.1:([0-9]+)/"))) {
+                                  std::regex("^listening on https?://127.0.0.1:([0-9]+)/"))) {
                 httpPort = std::stoi(m[1]);
                 break;
             }
