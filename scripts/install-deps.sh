@@ -33,6 +33,8 @@ packages=(
   # ptzonvif: HTTP is Boost.Beast (libboost-dev, above); SHA-1, base64 and
   # random numbers for WS-Security; Node.js runs the ONVIF client its tests drive
   libssl-dev nodejs
+  # the certificate the tests of ptzonvif --tls-cert/--tls-key make for themselves
+  openssl
   # the ONVIF schemas every answer of the gateway is validated against
   python3-xmlschema
   # the ONVIF client library its interop tests drive (libonvif, with libxml2)
