@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace ptzonvif {
 
@@ -25,6 +27,9 @@ public:
     virtual int32_t gotoPreset(int camera, int32_t preset) = 0;
     virtual int32_t setPreset(int camera, int32_t preset) = 0;
     virtual MotionState motion(int camera) const = 0;
+    // Why the line to the cameras is down (a serial device server being
+    // reconnected); nothing while it is up.
+    virtual std::optional<std::string> lineDown() const { return std::nullopt; }
 };
 
 } // namespace ptzonvif

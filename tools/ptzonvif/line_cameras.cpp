@@ -35,10 +35,17 @@ bool LineCameras::make(int camera, int32_t pan, int32_t tilt, int32_t zoom)
     Motion &motion = motionOf(camera);
     try {
         session_.selectCamera(camera);
-        session_.move(pan, tilt, zoom);
+        if (!session_.move(pan, tilt, zoom).lineTookAll()) {
+            // The line failed before: the call sent nothing.
+            motion.pan = motion.tilt = motion.zoom = 0;
+            motion.made = {};
+            down_ = down_.value_or("the line failed");
+            return false;
+        }
     } catch (const ptztools::PortError &e) {
         motion.pan = motion.tilt = motion.zoom = 0;
         motion.made = {};
+        down_ = down_.value_or(e.what());
         portFailed_(e.what());
         return false;
     }
@@ -112,8 +119,12 @@ int32_t LineCameras::execute(int camera, int32_t command, int32_t value)
 {
     try {
         session_.selectCamera(camera);
-        return session_.execute(command, value).result.value_or(KIVDLL_RESULT_UNSUPPORTED);
+        const ptztools::CallRecord record = session_.execute(command, value);
+        if (!record.lineTookAll())
+            down_ = down_.value_or("the line failed");
+        return record.result.value_or(KIVDLL_RESULT_UNSUPPORTED);
     } catch (const ptztools::PortError &e) {
+        down_ = down_.value_or(e.what());
         portFailed_(e.what());
         return KIVDLL_RESULT_UNSUPPORTED;
     }
@@ -122,6 +133,27 @@ int32_t LineCameras::execute(int camera, int32_t command, int32_t value)
 void LineCameras::focus(int camera, int direction)
 {
     execute(camera, kFocus, direction > 0 ? 1 : direction < 0 ? -1 : 0);
+}
+
+void LineCameras::lineLost(const std::string &why)
+{
+    down_ = why;
+    for (auto &[camera, motion] : motions_) {
+        ++motion.generation;
+        motion.deadline->cancel();
+        // Keeps the refreshes from re-sending a move the line cannot take;
+        // the stop is owed once the line is back.
+        if (motion.pan != 0 || motion.tilt != 0 || motion.zoom != 0)
+            want(camera, 0, 0, 0);
+    }
+}
+
+void LineCameras::lineRestored(const std::vector<int> &unknown)
+{
+    down_.reset();
+    // Stops go before any other call on the line.
+    for (const int camera : unknown)
+        stop(camera, true, true);
 }
 
 int32_t LineCameras::gotoPreset(int camera, int32_t preset)

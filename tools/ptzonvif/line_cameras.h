@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "asio.h"
 #include "camera_control.h"
@@ -47,6 +48,15 @@ public:
     // One focus telegram: the lens focuses one way (by the sign) until the
     // lens stop, which `direction` 0 sends; the driver does not repeat it.
     void focus(int camera, int direction);
+    std::optional<std::string> lineDown() const override { return down_; }
+
+    // The line is lost: each camera moving is stopped on the session (the
+    // stops cannot reach the line; the camera's state is now unknown), and
+    // its deadline cancelled.
+    void lineLost(const std::string &why);
+    // The line is back: every camera in `unknown` (those that moved) gets
+    // the promised stop.
+    void lineRestored(const std::vector<int> &unknown);
 
 private:
     struct Speeds {
@@ -73,6 +83,7 @@ private:
     PortFailed portFailed_;
     int32_t slowestPan_;
     std::map<int, Motion> motions_;
+    std::optional<std::string> down_;
 };
 
 } // namespace ptzonvif

@@ -159,7 +159,7 @@ int run(Options options)
     ptzonvif::SessionLog sessionLog(logRequest);
     // Without the driver's line settings the line cannot be opened: the
     // runtime refuses such a driver.
-    ptztools::HostRuntime runtime(io, driver.api(), caps, {options.port, {}, std::nullopt},
+    ptztools::HostRuntime runtime(io, driver.api(), caps, {options.port, {}, std::nullopt, true},
                                   sessionLog);
     ptztools::HostSession &session = runtime.session();
     say("line " + options.port + " open at " +
@@ -208,11 +208,36 @@ int run(Options options)
     ptzonvif::LineCameras cameras(
         io, session, runtime.scheduler(),
         [&](const std::string &message) {
+            if (runtime.reconnectingLine() != nullptr)
+                return; // the line tells its loss, and comes back
             // Leaving from inside a driver call's failure would re-enter the
             // session: leave it to the loop.
             boost::asio::post(io, [&, message] { leave(ptztools::WayOut::lineFailed(message)); });
         },
         velocity.panSpeeds().front());
+    // A serial device server's line that drops is opened again: a gateway
+    // running as a service outlives the server's restarts and the network's
+    // outages.
+    if (ptztools::ReconnectingLine *line = runtime.reconnectingLine()) {
+        const auto inSeconds = [](std::chrono::milliseconds pause) {
+            return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(pause).count()) +
+                   " s";
+        };
+        line->setEvents(
+            {[&, inSeconds](const std::string &why, std::chrono::milliseconds pause) {
+                 say("the line is lost: " + why +
+                     "; moves are refused until it is back; reconnecting in " + inSeconds(pause));
+                 cameras.lineLost(why);
+             },
+             [&, inSeconds](const std::string &why, std::chrono::milliseconds pause) {
+                 say("the line is still down: " + why + "; next attempt in " + inSeconds(pause));
+             },
+             [&] {
+                 say("the line " + options.port +
+                     " is back: every camera that moved gets its stop first");
+                 cameras.lineRestored(session.lineRestored());
+             }});
+    }
     runtime.start();
     for (const int camera : options.cameras) {
         const ptztools::CallRecord selected = session.selectCamera(camera);
@@ -357,9 +382,11 @@ try {
                                  "without its --, the driver library as library; the command "
                                  "line wins over the file");
     app.footer(
-        "Exit status: 2 usage or set-up error or a failed line; 128 + the signal's number "
-        "after SIGINT, SIGTERM, SIGHUP or SIGQUIT. Every camera is stopped before the gateway "
-        "ends.");
+        "Exit status: 2 usage or set-up error or a failed serial device; 128 + the signal's "
+        "number after SIGINT, SIGTERM, SIGHUP or SIGQUIT. A tcp: or rfc2217: line that drops "
+        "is opened again after 1 s, then after pauses doubling up to 30 s; meanwhile moves get "
+        "a fault and GetStatus says the line is down. Every camera is stopped before the "
+        "gateway ends.");
     bool showVersion = false;
     app.add_flag("--version", showVersion,
                  "print ptzonvif's version, and with LIBRARY the driver's models and version");

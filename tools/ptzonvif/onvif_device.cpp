@@ -20,6 +20,15 @@ struct FaultThrown {
 
 [[noreturn]] void fail(SoapFault fault) { throw FaultThrown{std::move(fault)}; }
 
+// A move or a stop that cannot reach the cameras: the line to them is down
+// (a serial device server being reconnected) or failed during the call.
+void requireLine(const CameraControl &cameras)
+{
+    if (const auto why = cameras.lineDown())
+        fail({500, "s:Receiver", "ter:Action", "",
+              "the line to the cameras is down (" + *why + "): nothing reached the camera"});
+}
+
 struct Operation {
     std::string_view ns;
     std::string_view name;
@@ -584,7 +593,9 @@ std::string OnvifDevice::continuousMove(const Call &call, int camera)
     log_("ContinuousMove camera " + std::to_string(camera) + " (" + std::string(call.request.peer) +
          "): pan " + std::to_string(pan) + " tilt " + std::to_string(tilt) + " zoom " +
          std::to_string(zoomSpeed) + " for " + std::to_string(timeout.count()) + " ms");
+    requireLine(cameras_);
     cameras_.continuousMove(camera, pan, tilt, zoomSpeed, timeout);
+    requireLine(cameras_);
     return "<tptz:ContinuousMoveResponse/>";
 }
 
@@ -651,15 +662,26 @@ std::string OnvifDevice::ptzOperation(Call &call)
         const bool zoom = boolean(op.child(ns::kPtz, "Zoom"), true);
         log_("Stop camera " + std::to_string(camera) + " (" + std::string(call.request.peer) + ")" +
              (panTilt ? " pan/tilt" : "") + (zoom ? " zoom" : ""));
+        requireLine(cameras_);
         cameras_.stop(camera, panTilt, zoom);
+        requireLine(cameras_);
         return "<tptz:StopResponse/>";
     }
     if (name == "GetStatus") {
         const MotionState motion = cameras_.motion(camera);
+        const auto down = cameras_.lineDown();
+        // With the line down, what the camera does is not known: it may go
+        // on with the last move it heard.
+        const auto state = [&down](bool moving) {
+            return down ? "UNKNOWN" : moving ? "MOVING" : "IDLE";
+        };
         return std::string("<tptz:GetStatusResponse><tptz:PTZStatus><tt:MoveStatus><tt:PanTilt>") +
-               (motion.panTilt ? "MOVING" : "IDLE") + "</tt:PanTilt><tt:Zoom>" +
-               (motion.zoom ? "MOVING" : "IDLE") + "</tt:Zoom></tt:MoveStatus><tt:UtcTime>" +
-               isoTime(call.request.now) +
+               state(motion.panTilt) + "</tt:PanTilt><tt:Zoom>" + state(motion.zoom) +
+               "</tt:Zoom></tt:MoveStatus>" +
+               (down ? "<tt:Error>" + xmlEscape("the line to the cameras is down (" + *down + ")") +
+                           "</tt:Error>"
+                     : std::string()) +
+               "<tt:UtcTime>" + isoTime(call.request.now) +
                "</tt:UtcTime></tptz:PTZStatus></tptz:GetStatusResponse>";
     }
     if (name == "GetPresets") {

@@ -15,7 +15,8 @@ void SessionLog::callDone(const ptztools::CallRecord &record)
         line += " (" + record.note + ")";
     log_(line);
     for (const ptztools::SentTelegram &telegram : record.telegrams)
-        log_("  sent " + ptztools::printableText(telegram.bytes));
+        log_((telegram.lineFailed ? "  not sent (the line failed) " : "  sent ") +
+             ptztools::printableText(telegram.bytes));
 }
 
 } // namespace ptzonvif

@@ -46,6 +46,8 @@ struct FakeCameras final : CameraControl {
         return presetResult;
     }
     MotionState motion(int) const override { return {true, false}; }
+    std::optional<std::string> down; // the line's state, as LineCameras tells it
+    std::optional<std::string> lineDown() const override { return down; }
 };
 
 ptztools::AxisSteps threeSteps()
@@ -549,6 +551,48 @@ TEST_F(OnvifOperations, GetServicesWithCapabilitiesGivesEachServicesOwn)
     EXPECT_NE(time.find("<tt:TZ>GMT0</tt:TZ>"), std::string::npos) << time;
 }
 
+// While the line to the cameras is down (a serial device server being
+// reconnected), no move or stop is passed on: each gets a fault that says
+// why, and GetStatus tells the state as unknown, with the line's error.
+TEST_F(OnvifOperations, WithTheLineDownMovesGetAFaultAndTheStatusSaysWhy)
+{
+    cameras.down = "tcp:server:4001: the connection was lost: Connection reset by peer";
+    const std::string profile = "<ProfileToken>profile_7</ProfileToken>";
+    for (const std::string &request :
+         {"<ContinuousMove " + std::string(kPtz) + ">" + profile +
+              "<Velocity><PanTilt x=\"0.5\" y=\"0\" " + kSchema + "/></Velocity></ContinuousMove>",
+          "<Stop " + std::string(kPtz) + ">" + profile + "</Stop>"}) {
+        const HttpReply reply = send(signedRequest(request));
+        EXPECT_EQ(reply.status, 500u) << request;
+        EXPECT_NE(reply.body.find("<s:Value>s:Receiver</s:Value><s:Subcode><s:Value>ter:Action"),
+                  std::string::npos)
+            << reply.body;
+        EXPECT_NE(reply.body.find("the line to the cameras is down (" + *cameras.down +
+                                  "): nothing reached the camera"),
+                  std::string::npos)
+            << reply.body;
+    }
+    EXPECT_TRUE(cameras.calls.empty()) << cameras.calls.front();
+    const std::string status =
+        send(signedRequest("<GetStatus " + std::string(kPtz) + ">" + profile + "</GetStatus>"))
+            .body;
+    EXPECT_NE(
+        status.find("<tt:MoveStatus><tt:PanTilt>UNKNOWN</tt:PanTilt><tt:Zoom>UNKNOWN</tt:Zoom>"
+                    "</tt:MoveStatus><tt:Error>the line to the cameras is down (" +
+                    *cameras.down + ")</tt:Error><tt:UtcTime>"),
+        std::string::npos)
+        << status;
+    // Back up: the status is the cameras' own again.
+    cameras.down.reset();
+    const std::string back =
+        send(signedRequest("<GetStatus " + std::string(kPtz) + ">" + profile + "</GetStatus>"))
+            .body;
+    EXPECT_NE(back.find("<tt:PanTilt>MOVING</tt:PanTilt><tt:Zoom>IDLE</tt:Zoom></tt:MoveStatus>"
+                        "<tt:UtcTime>"),
+              std::string::npos)
+        << back;
+}
+
 // Every answer of every operation, and the faults, against the ONVIF
 // schemas (python3-xmlschema through onvif_schema_check.py). Without the
 // schemas' folder this is skipped with a notice, except under CI.
@@ -609,6 +653,18 @@ TEST_F(OnvifOperations, EveryAnswerIsValidAgainstTheOnvifSchemas)
         "'" + std::string(PYTHON3) + "' '" + ONVIF_SCHEMA_CHECK + "' '" + schemas.string() + "'";
     int n = 0;
     for (const std::string &request : requests) {
+        const HttpReply reply = send(signedRequest(request), kPtzPath);
+        const auto file = dir / ("answer-" + std::to_string(++n) + ".xml");
+        std::ofstream(file) << reply.body;
+        command += " '" + file.string() + "'";
+    }
+    // With the line down: the status that says so, and the moves' faults.
+    cameras.down = "tcp:server:4001: the connection was closed by the other end";
+    for (const std::string &request :
+         {"<GetStatus " + ptz + ">" + profile + "</GetStatus>",
+          "<ContinuousMove " + ptz + ">" + profile + "<Velocity><PanTilt x=\"0.5\" y=\"0\" " +
+              kSchema + "/></Velocity></ContinuousMove>",
+          "<Stop " + ptz + ">" + profile + "</Stop>"}) {
         const HttpReply reply = send(signedRequest(request), kPtzPath);
         const auto file = dir / ("answer-" + std::to_string(++n) + ".xml");
         std::ofstream(file) << reply.body;

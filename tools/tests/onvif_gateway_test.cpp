@@ -11,16 +11,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <thread>
 
 #include "asio.h"
+#include "loopback_server.h"
 #include "onvif_gateway_fixture.h"
 #include "onvif_test_support.h"
 
@@ -339,25 +342,61 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
 
 namespace {
 
+// One SOAP request to the gateway's PTZ service, signed for "operator".
+boost::beast::http::response<boost::beast::http::string_body>
+ptzRequest(int httpPort, const std::string &password, const std::string &operation)
+{
+    namespace http = boost::beast::http;
+    static int nonce = 0;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket client(io);
+    client.connect(
+        {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(httpPort)});
+    http::request<http::string_body> request{http::verb::post, "/onvif/ptz_service", 11};
+    request.set(http::field::host, "127.0.0.1");
+    request.body() = ptzonvif::testing::envelope(
+        ptzonvif::testing::securityHeader(
+            "operator", password, "tcp-nonce-" + std::to_string(++nonce),
+            ptzonvif::testing::isoCreated(std::chrono::system_clock::now())),
+        operation);
+    request.prepare_payload();
+    http::write(client, request);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(client, buffer, response);
+    return response;
+}
+
+const std::string kMoveRight1 =
+    "<ContinuousMove xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>profile_1"
+    "</ProfileToken><Velocity><PanTilt x=\"1\" y=\"0\" "
+    "xmlns=\"http://www.onvif.org/ver10/schema\"/></Velocity></ContinuousMove>";
+const std::string kStatus1 = "<GetStatus xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\">"
+                             "<ProfileToken>profile_1</ProfileToken></GetStatus>";
+
 // The line behind a serial device server (raw TCP): the telegrams arrive
-// there, and a server that closes the connection ends the gateway with the
-// status of a failed line.
-TEST(OnvifGatewayTcp, DrivesALineOverTcpAndEndsWhenTheServerCloses)
+// there. A server that closes the connection and refuses the next ones
+// leaves the gateway serving: moves get a fault and GetStatus says the line
+// is down; once the server is back, the gateway reconnects and the camera
+// that moved gets its stop before anything else.
+TEST(OnvifGatewayTcp, ALineOverTcpThatDropsComesBackWithTheStopsFirst)
 {
     const ptztools::testing::ScratchDir scratch("ptzonvif-tcp");
     const fs::path &dir = scratch.dir();
     std::ofstream(dir / "password") << "pw\n";
     fs::permissions(dir / "password", fs::perms::owner_read | fs::perms::owner_write);
+    const auto err = [&] {
+        std::ifstream in(dir / "err");
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
 
     boost::asio::io_context io;
-    using tcp = boost::asio::ip::tcp;
-    tcp::acceptor server(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    ptztools::testing::LoopbackServer server(io);
     ptztools::testing::ToolProcess gateway(
-        {PTZONVIF, "--port", "tcp:127.0.0.1:" + std::to_string(server.local_endpoint().port()),
-         "--user", "operator", "--password-file", (dir / "password").string(), "--listen",
-         "127.0.0.1:0", DRIVER},
+        {PTZONVIF, "--port", "tcp:127.0.0.1:" + std::to_string(server.port()), "--user", "operator",
+         "--password-file", (dir / "password").string(), "--listen", "127.0.0.1:0", DRIVER},
         {.errors = (dir / "err").string()});
-    tcp::socket line = server.accept();
+    ASSERT_TRUE(server.accept());
     int httpPort = 0;
     while (const auto text = gateway.row(60s)) {
         std::smatch m;
@@ -368,39 +407,63 @@ TEST(OnvifGatewayTcp, DrivesALineOverTcpAndEndsWhenTheServerCloses)
     }
     ASSERT_GT(httpPort, 0);
 
-    namespace http = boost::beast::http;
-    tcp::socket client(io);
-    client.connect(
-        {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(httpPort)});
-    http::request<http::string_body> request{http::verb::post, "/onvif/ptz_service", 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.body() = ptzonvif::testing::envelope(
-        ptzonvif::testing::securityHeader(
-            "operator", "pw", "tcp-nonce",
-            ptzonvif::testing::isoCreated(std::chrono::system_clock::now())),
-        "<ContinuousMove xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>profile_1"
-        "</ProfileToken><Velocity><PanTilt x=\"1\" y=\"0\" "
-        "xmlns=\"http://www.onvif.org/ver10/schema\"/></Velocity></ContinuousMove>");
-    request.prepare_payload();
-    http::write(client, request);
-    boost::beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(client, buffer, response);
-    EXPECT_EQ(response.result_int(), 200u) << response.body();
-
+    EXPECT_EQ(ptzRequest(httpPort, "pw", kMoveRight1).result_int(), 200u);
     // The stop of the gateway's start, then the move.
-    std::string expected;
+    std::vector<std::string> expected = promisedStop(1);
+    expected.push_back(kRightTop1);
+    for (const std::string &bytes : expected)
+        EXPECT_EQ(server.telegram(), bytes) << err();
+
+    server.goAway();
+    // Until the gateway has noticed; then it says so to every client.
+    std::string status;
+    for (const auto end = Clock::now() + 60s; Clock::now() < end;) {
+        status = ptzRequest(httpPort, "pw", kStatus1).body();
+        if (status.find("UNKNOWN") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(status.find("<tt:MoveStatus><tt:PanTilt>UNKNOWN</tt:PanTilt><tt:Zoom>UNKNOWN"
+                          "</tt:Zoom></tt:MoveStatus><tt:Error>the line to the cameras is down "
+                          "(tcp:127.0.0.1:" +
+                          std::to_string(server.port()) +
+                          ": the connection was closed by the other end)</tt:Error>"),
+              std::string::npos)
+        << status << err();
+    const auto refused = ptzRequest(httpPort, "pw", kMoveRight1);
+    EXPECT_EQ(refused.result_int(), 500u);
+    EXPECT_NE(refused.body().find("the line to the cameras is down"), std::string::npos)
+        << refused.body();
+
+    server.comeBack();
+    ASSERT_TRUE(server.accept()) << err();
+    // The camera that moved gets its stop first (the gateway, having
+    // stopped it on the session when the line went, believes it idle: the
+    // promised stop).
     for (const std::string &bytes : promisedStop(1))
-        expected += bytes;
-    expected += kRightTop1;
-    std::string received(expected.size(), '\0');
-    boost::asio::read(line, boost::asio::buffer(received));
-    EXPECT_EQ(received, expected);
-    line.close();
-    EXPECT_EQ(gateway.wait(), 2);
-    std::ifstream in(dir / "err");
-    const std::string err{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_NE(err.find("stopping every camera"), std::string::npos) << err;
+        EXPECT_EQ(server.telegram(), bytes) << err();
+    for (const auto end = Clock::now() + 60s; Clock::now() < end;) {
+        status = ptzRequest(httpPort, "pw", kStatus1).body();
+        if (status.find("UNKNOWN") == std::string::npos)
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(status.find("<tt:PanTilt>IDLE</tt:PanTilt>"), std::string::npos) << status;
+    EXPECT_EQ(status.find("<tt:Error>"), std::string::npos) << status;
+    EXPECT_EQ(ptzRequest(httpPort, "pw", kMoveRight1).result_int(), 200u);
+    EXPECT_EQ(server.telegram(), kRightTop1) << err();
+
+    gateway.signal(SIGTERM);
+    std::optional<std::string> stop;
+    while ((stop = server.telegram()) && stop == kRightTop1) { // refreshes may come first
+    }
+    EXPECT_EQ(stop, kPanTiltStop1) << err();
+    EXPECT_EQ(gateway.wait(), 128 + SIGTERM);
+    const std::string log = err();
+    EXPECT_NE(log.find("the line is lost: tcp:127.0.0.1:"), std::string::npos) << log;
+    EXPECT_NE(log.find("is back: every camera that moved gets its stop first"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("stopping every camera"), std::string::npos) << log;
 }
 
 } // namespace

@@ -9,52 +9,107 @@
 
 namespace ptztools {
 
+namespace {
+
+// One attempt's state, kept alive by the handlers that still refer to it.
+struct TcpAttempt {
+    TcpAttempt(asio::io_context &io, std::string what, std::chrono::milliseconds timeout,
+               TcpConnected done)
+        : resolver(io), socket(io), timer(io, timeout), what(std::move(what)), timeout(timeout),
+          done(std::move(done))
+    {
+    }
+
+    std::string noAnswer() const
+    {
+        return "no answer within " + std::to_string(timeout.count()) + " ms";
+    }
+
+    void finish(std::optional<std::string> failure)
+    {
+        finished = true;
+        timer.cancel();
+        if (!failure) {
+            boost::system::error_code ec;
+            socket.set_option(asio::ip::tcp::no_delay(true), ec); // each telegram goes out at once
+            if (!ec)
+                socket.non_blocking(true, ec);
+            if (ec)
+                failure = "cannot set up the connection: " + ec.message();
+        }
+        if (failure) {
+            boost::system::error_code ignored;
+            socket.close(ignored);
+            failure = what + ": " + *failure;
+        }
+        done(std::move(socket), std::move(failure));
+    }
+
+    asio::ip::tcp::resolver resolver;
+    asio::ip::tcp::socket socket;
+    asio::steady_timer timer;
+    std::string what;
+    std::chrono::milliseconds timeout;
+    TcpConnected done;
+    bool finished = false;
+    bool timedOut = false;
+};
+
+} // namespace
+
+void connectTcpAsync(asio::io_context &io, const std::string &host, std::uint16_t port,
+                     const std::string &what, std::chrono::milliseconds timeout, TcpConnected done)
+{
+    auto attempt = std::make_shared<TcpAttempt>(io, what, timeout, std::move(done));
+    attempt->timer.async_wait([attempt](boost::system::error_code ec) {
+        if (ec || attempt->finished)
+            return;
+        attempt->timedOut = true;
+        attempt->resolver.cancel();
+        boost::system::error_code ignored;
+        attempt->socket.close(ignored);
+    });
+    attempt->resolver.async_resolve(
+        host, std::to_string(port),
+        [attempt](boost::system::error_code ec,
+                  const asio::ip::tcp::resolver::results_type &endpoints) {
+            if (ec)
+                return attempt->finish(attempt->timedOut ? attempt->noAnswer()
+                                                         : "cannot find the host: " + ec.message());
+            asio::async_connect(
+                attempt->socket, endpoints,
+                [attempt](boost::system::error_code cec, const asio::ip::tcp::endpoint &) {
+                    if (cec)
+                        return attempt->finish(attempt->timedOut
+                                                   ? attempt->noAnswer()
+                                                   : "cannot connect: " + cec.message());
+                    attempt->finish(std::nullopt);
+                });
+        });
+}
+
 asio::ip::tcp::socket connectTcp(asio::io_context &io, const std::string &host, std::uint16_t port,
                                  const std::string &what, std::chrono::milliseconds timeout)
 {
-    asio::ip::tcp::resolver resolver(io);
-    asio::ip::tcp::socket socket(io);
-    asio::steady_timer timer(io, timeout);
-    std::optional<std::string> failure;
-    bool done = false;
-    bool timedOut = false;
-    timer.async_wait([&](boost::system::error_code ec) {
-        if (ec || done)
-            return;
-        timedOut = true;
-        resolver.cancel();
-        boost::system::error_code ignored;
-        socket.close(ignored);
-    });
-    resolver.async_resolve(
-        host, std::to_string(port),
-        [&](boost::system::error_code ec, const asio::ip::tcp::resolver::results_type &endpoints) {
-            if (ec) {
-                failure = timedOut ? "no answer within " + std::to_string(timeout.count()) + " ms"
-                                   : "cannot find the host: " + ec.message();
-                done = true;
-                timer.cancel();
-                return;
-            }
-            asio::async_connect(
-                socket, endpoints,
-                [&](boost::system::error_code cec, const asio::ip::tcp::endpoint &) {
-                    if (cec)
-                        failure =
-                            timedOut ? "no answer within " + std::to_string(timeout.count()) + " ms"
-                                     : "cannot connect: " + cec.message();
-                    done = true;
-                    timer.cancel();
-                });
-        });
-    runUntil(io, [&] { return done; });
-    if (!done) // the loop was stopped from outside
-        failure = "connecting was cut short";
-    if (failure)
-        throw PortError(what + ": " + *failure);
-    socket.set_option(asio::ip::tcp::no_delay(true)); // each telegram goes out at once
-    socket.non_blocking(true);
-    return socket;
+    struct Outcome {
+        bool done = false;
+        std::optional<asio::ip::tcp::socket> socket;
+        std::optional<std::string> failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    connectTcpAsync(io, host, port, what, timeout,
+                    [outcome](asio::ip::tcp::socket socket, std::optional<std::string> failure) {
+                        outcome->done = true;
+                        outcome->failure = std::move(failure);
+                        if (!outcome->failure)
+                            outcome->socket.emplace(std::move(socket));
+                    });
+    runUntil(io, [&] { return outcome->done; });
+    if (!outcome->done) // the loop was stopped from outside
+        throw PortError(what + ": connecting was cut short");
+    if (outcome->failure)
+        throw PortError(*outcome->failure);
+    return std::move(*outcome->socket);
 }
 
 std::string describeConnectionEnd(const std::string &name, const boost::system::error_code &ec)

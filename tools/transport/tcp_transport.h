@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "asio.h"
@@ -18,6 +19,16 @@ inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
 inline constexpr std::chrono::milliseconds kCloseTimeout{2000};
 // Beyond the line time of the last bytes: for the server's own buffers.
 inline constexpr std::chrono::milliseconds kServerMargin{200};
+
+// A connection's outcome: the connected socket, or what failed (a complete
+// message naming the port), with the socket closed.
+using TcpConnected =
+    std::function<void(asio::ip::tcp::socket socket, std::optional<std::string> failure)>;
+
+// Resolves and connects within the timeout on the loop, without running it:
+// `done` is called on the loop, once, unless the loop is stopped first.
+void connectTcpAsync(asio::io_context &io, const std::string &host, std::uint16_t port,
+                     const std::string &what, std::chrono::milliseconds timeout, TcpConnected done);
 
 // Resolves and connects within the timeout, running the loop until then
 // (call it before the loop runs anything else). Throws PortError naming

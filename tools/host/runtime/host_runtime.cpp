@@ -1,6 +1,7 @@
 #include "host_runtime.h"
 
 #include "open_transport.h"
+#include "port_error.h"
 #include "port_spec.h"
 #include "setup_error.h"
 
@@ -25,7 +26,17 @@ HostRuntime::HostRuntime(asio::io_context &io, const DriverApi &driver, const Ca
     if (!setup.port.empty()) {
         if (!defaults.line)
             throw SetupError("cannot open " + setup.port + ": " + defaults.lineProblem);
-        line_ = std::make_unique<PortSink>(openTransport(io, parsePortSpec(setup.port), settings_));
+        const PortSpec spec = parsePortSpec(setup.port);
+        std::unique_ptr<Transport> opened = openTransport(io, spec, settings_);
+        if (setup.reconnect && spec.kind != PortSpec::Kind::Device) {
+            auto wrapped = std::make_unique<ReconnectingLine>(
+                io, std::move(opened), [&io, spec, settings = settings_](TransportOpened done) {
+                    openTransportAsync(io, spec, settings, std::move(done));
+                });
+            reconnecting_ = wrapped.get();
+            opened = std::move(wrapped);
+        }
+        line_ = std::make_unique<PortSink>(std::move(opened));
         tell("port " + setup.port + " open at " + formatLineSettings(settings_) + " (" +
              defaults.lineType + ")");
     }
@@ -44,7 +55,11 @@ HostRuntime::HostRuntime(asio::io_context &io, const DriverApi &driver, const Ca
     scheduler_ = std::make_unique<LineScheduler>(
         io, *session_,
         line_ ? std::optional<LineScheduler::Line>({&line_->transport(), settings_}) : std::nullopt,
-        [this](const std::exception &e) { leave(WayOut::failure(e)); });
+        [this](const std::exception &e) {
+            if (reconnecting_ != nullptr && dynamic_cast<const PortError *>(&e) != nullptr)
+                return; // the line tells its loss, and comes back
+            leave(WayOut::failure(e));
+        });
     session_->addSink(*scheduler_); // after the line: it counts what the line took
     if (note)
         scheduler_->onOverload(note);

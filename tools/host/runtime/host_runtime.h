@@ -26,6 +26,7 @@
 #include "host_session.h"
 #include "line_scheduler.h"
 #include "line_settings.h"
+#include "reconnecting_line.h"
 #include "session_clock.h"
 #include "telegram_sinks.h"
 #include "transport.h"
@@ -38,6 +39,10 @@ struct HostSetup {
     std::string record; // a capture of the bytes sent (--record); empty: none
     // The refresh interval (--refresh-ms); none: the driver's timer interval.
     std::optional<std::chrono::milliseconds> refresh;
+    // A serial device server's line (tcp:, rfc2217:) is opened again when
+    // it drops (ReconnectingLine) instead of ending the host: for a
+    // gateway that runs as a service. A serial device still ends it.
+    bool reconnect = false;
 };
 
 class HostRuntime {
@@ -62,6 +67,10 @@ public:
     LineScheduler &scheduler() { return *scheduler_; }
     // The line, or none in a dry run.
     Transport *line() { return line_ ? &line_->transport() : nullptr; }
+    // The line when it comes back by itself (HostSetup::reconnect), for its
+    // events; otherwise none. Its failures, in a call or a refresh, are told
+    // by its events and end nothing.
+    ReconnectingLine *reconnectingLine() { return reconnecting_; }
     std::chrono::milliseconds refreshInterval() const { return refresh_; }
     // The line's settings (those a record carries without a line).
     const LineSettings &lineSettings() const { return settings_; }
@@ -93,6 +102,7 @@ private:
     std::chrono::milliseconds refresh_;
     LineSettings settings_;
     std::unique_ptr<PortSink> line_;
+    ReconnectingLine *reconnecting_ = nullptr; // the line_'s, when it reconnects
     std::unique_ptr<RecordSink> record_;
     MonotonicClock clock_;
     std::unique_ptr<HostSession> session_;

@@ -241,6 +241,17 @@ StopOutcome HostSession::stopEverything(const std::string &why)
     return outcome;
 }
 
+std::vector<int> HostSession::lineRestored()
+{
+    std::erase_if(failedSinks_, [](const TelegramSink *sink) { return sink->carriesLine(); });
+    lineFailure_.reset();
+    std::vector<int> unknown;
+    for (const auto &[address, camera] : cameras_)
+        if (camera->everMoved || camera->everFocused)
+            unknown.push_back(address);
+    return unknown;
+}
+
 CallRecord HostSession::execute(int32_t command, int32_t value)
 {
     serviceRefresh();

@@ -168,6 +168,12 @@ public:
     // The cameras the host has set moving or focusing and not stopped.
     std::vector<int> camerasInMotion() const;
     bool lineFailed() const { return lineFailure_.has_value(); }
+    // The line came back (a serial device server reached again): the line's
+    // sinks take telegrams again and its failure is forgotten. Returns the
+    // cameras that moved or focused in this session, which the stop policy
+    // would stop: what they do now is not known, so they want a stop before
+    // anything else.
+    std::vector<int> lineRestored();
 
     std::optional<SessionClock::TimePoint> nextRefresh() const;
     std::optional<int> selectedCamera() const { return selected_; }

@@ -159,6 +159,14 @@ void WebControl::hold(int camera, Steerer by, const Deflection &deflection,
     Hold &h = holds_.at(camera);
     if (mustRelease_.count({by, camera}) != 0)
         return; // the longest move was reached: a release first
+    if (const auto down = cameras_.lineDown()) {
+        // Nothing reaches the cameras (a serial device server being
+        // reconnected): nothing is held, and the page is told why.
+        release(camera, "the line is down");
+        h.ended = "the line to the cameras is down (" + *down + ")";
+        told(camera);
+        return;
+    }
     const int32_t pan = velocity_.pan(deflection.pan);
     const int32_t tilt = velocity_.tilt(deflection.tilt);
     const int32_t zoom = VelocityMap::zoom(deflection.zoom);
