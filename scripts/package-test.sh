@@ -6,7 +6,8 @@
 #   4. as root under CI (CI=true): installs them with dpkg -i, runs each
 #      tool's --version and a short session from the installed paths, checks
 #      that man finds the pages and bash completes from the installed
-#      completion, verifies the systemd unit, and removes the packages.
+#      completion, verifies the systemd unit, and removes the packages
+#      (packages installed before are put back, their configuration kept).
 # Anywhere else it stops after step 3 and says so: installing is for a
 # machine that is there to be changed.
 set -euo pipefail
@@ -54,18 +55,38 @@ if [[ $(id -u) -ne 0 || "${CI:-}" != "true" ]]; then
 fi
 
 echo "=== packages: install"
+# Packages found installed already are taken off for the test with their
+# configuration kept (dpkg --remove, not --purge: an edited
+# /etc/ptzonvif/*.toml stays), and put back at the end from the packages
+# made here.
+preinstalled=()
 for package in "${packages[@]}"; do
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    echo "=== packages: FAILED: $package is installed already; remove it first" >&2
-    exit 1
+    preinstalled+=("$package")
   fi
 done
-remove() { dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true; }
+take_off=--purge
+if ((${#preinstalled[@]} > 0)); then
+  take_off=--remove
+  for package in "${preinstalled[@]}"; do
+    echo "=== packages: $package $(dpkg-query -W -f='${Version}' "$package") is installed" \
+      "already: removed for the test (its configuration kept), put back at the end"
+  done
+  dpkg --remove "${packages[@]}"
+fi
+remove() { dpkg "$take_off" "${packages[@]}" >/dev/null 2>&1 || true; }
+put_back() {
+  ((${#preinstalled[@]} > 0)) || return 0
+  local back=()
+  for package in "${preinstalled[@]}"; do back+=("$(echo "$debs/${package}"_*.deb)"); done
+  dpkg -i "${back[@]}" >/dev/null && echo "=== packages: put back: ${preinstalled[*]}"
+}
 work=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   remove
+  put_back
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -157,7 +178,7 @@ cp /usr/lib/systemd/system/ptzonvif@.service "$work/units/ptzonvif@line.service"
 systemd-analyze verify "$work/units/ptzonvif@line.service"
 
 echo "=== packages: remove"
-dpkg --purge "${packages[@]}"
+dpkg "$take_off" "${packages[@]}"
 for tool in ptzhost ptzmon ptzonvif; do
   [[ ! -e /usr/bin/$tool ]] || fail "/usr/bin/$tool is still there after removal"
 done
