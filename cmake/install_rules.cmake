@@ -45,6 +45,11 @@ if(WIN32)
     DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ImportLibraries)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/demo.ptz
     DESTINATION examples COMPONENT Distribution EXCLUDE_FROM_ALL)
+  # The pages the README links to, so that its links work in the zip too.
+  file(GLOB pwc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
+  install(FILES ${pwc_pages} DESTINATION docs COMPONENT Distribution EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md
+    DESTINATION bench COMPONENT Distribution EXCLUDE_FROM_ALL)
 endif()
 install(FILES
     ${pwc_driver_dir}/include/panasonic_wv_cs850_old.h

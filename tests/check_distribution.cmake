@@ -166,4 +166,35 @@ foreach(import_library IN LISTS import_libraries)
   endforeach()
 endforeach()
 
-message(STATUS "${ARCHIVE} holds what ${LAYOUT_DOC} says, its DLL without debug sections")
+# Every link of the Markdown pages in the archive to another file leads to a
+# file the archive holds (links to web addresses and to anchors aside).
+file(GLOB_RECURSE pages RELATIVE "${WORK_DIR}/unpacked/${TOP}" "${WORK_DIR}/unpacked/${TOP}/*.md")
+foreach(page IN LISTS pages)
+  file(READ "${WORK_DIR}/unpacked/${TOP}/${page}" text)
+  # Semicolons and brackets would split or join CMake's lists: each link's
+  # "](" becomes a mark of its own first.
+  string(REPLACE ";" " " text "${text}")
+  string(REPLACE "](" " <link> " text "${text}")
+  string(REPLACE "[" " " text "${text}")
+  string(REPLACE "]" " " text "${text}")
+  get_filename_component(folder "${page}" DIRECTORY)
+  string(REGEX MATCHALL "<link> [^)# ]+" links "${text}")
+  foreach(link IN LISTS links)
+    string(SUBSTRING "${link}" 7 -1 target)
+    if(target MATCHES "^[a-z]+:")
+      continue()
+    endif()
+    if(folder STREQUAL "")
+      set(resolved "${target}")
+    else()
+      set(resolved "${folder}/${target}")
+    endif()
+    cmake_path(NORMAL_PATH resolved)
+    if(NOT resolved IN_LIST held)
+      message(FATAL_ERROR "${page} in ${ARCHIVE} links to ${target}, which the archive lacks")
+    endif()
+  endforeach()
+endforeach()
+
+message(STATUS "${ARCHIVE} holds what ${LAYOUT_DOC} says, its DLL without debug sections, "
+  "and every link of its pages leads to a file it holds")
