@@ -48,6 +48,8 @@ if(WIN32)
   # The pages the README links to, so that its links work in the zip too.
   file(GLOB pwc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
   install(FILES ${pwc_pages} DESTINATION docs COMPONENT Distribution EXCLUDE_FROM_ALL)
+  file(GLOB pwc_images ${PROJECT_SOURCE_DIR}/docs/images/*.png)
+  install(FILES ${pwc_images} DESTINATION docs/images COMPONENT Distribution EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_SOURCE_DIR}/bench/README.md
     DESTINATION bench COMPONENT Distribution EXCLUDE_FROM_ALL)
 endif()
