@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "asio.h"
+#include "capture_reader.h"
 #include "pseudo_terminal.h"
 #include "scratch_dir.h"
 #include "telegram_decoder.h"
@@ -87,6 +88,43 @@ protected:
         args.push_back(driver);
         return std::make_unique<ToolProcess>(args, out.empty() ? path("stdout") : out,
                                              path("stderr"));
+    }
+
+    // Two cameras set moving, then far more report and record than a pipe
+    // holds (`events` calls), then camera 2's move: the last call, heard
+    // once the host got through the rest.
+    static std::string floodScript(int events)
+    {
+        std::string flood = "camera 1\nmove 1201 0 0\nexec 19 5\n";
+        for (int i = 0; i < events; ++i)
+            flood += "event OK\n";
+        return flood + "camera 2\nmove 0 47 0\n";
+    }
+    bool heardTheLastCall() const
+    {
+        const auto got = heard();
+        return std::find(got.begin(), got.end(), "02 pan stop, tilt up step 2") != got.end();
+    }
+    bool heardBothStops() const
+    {
+        return endsWith({"01 pan/tilt stop", "01 zoom/focus stop", "02 pan/tilt stop"}) ||
+               endsWith({"01 pan/tilt stop", "02 pan/tilt stop", "01 zoom/focus stop"});
+    }
+    // A new FIFO, and its reader's end, open and not reading.
+    int fifoReader(const std::string &fifo)
+    {
+        fs::remove(fifo);
+        if (::mkfifo(fifo.c_str(), 0600) != 0)
+            return -1;
+        return ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    // Everything the reader's end holds now.
+    static void readAll(int reader, std::string &into)
+    {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+            into.append(buffer, static_cast<std::size_t>(n));
     }
 
     asio::io_context io_;
@@ -314,6 +352,79 @@ TEST_F(StopPaths, AReportNobodyReadsHoldsUpNoTelegramAndNoSignal)
         })) << ::testing::PrintToString(heard());
         ::close(reader);
     }
+}
+
+// A record FIFO whose reader stalls (a program that stopped reading): the
+// record waits for it, every call still reaches the line at once, a signal
+// ends the host with its status and the stops; a reader that reads again
+// gets the whole record, every telegram of it in its order, and its end.
+TEST_F(StopPaths, ARecordWhoseReaderStallsHoldsUpNoTelegramAndNoSignal)
+{
+    const std::string flood = floodScript(8000);
+    for (bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "the reader reads again");
+        line_.clear();
+        const std::string fifo = path("record.fifo");
+        const int reader = fifoReader(fifo);
+        ASSERT_GE(reader, 0);
+        auto h = start({"--record", fifo, "--port", camera_->terminalPath()}, "/dev/null");
+        ASSERT_TRUE(h->started());
+        h->write(flood);
+        ASSERT_TRUE(eventually([&] { return heardTheLastCall(); })) << read("stderr");
+        std::string record;
+        if (bySignal) {
+            h->signal(SIGTERM);
+            EXPECT_EQ(h->wait([&] { pump(); }), 143) << read("stderr");
+            EXPECT_NE(read("stderr").find("ptzhost: error: " + fifo +
+                                          ": cannot write the record file: its reader did not "
+                                          "take its last "),
+                      std::string::npos)
+                << read("stderr");
+        } else {
+            h->closeInput();
+            EXPECT_EQ(h->wait([&] {
+                pump();
+                readAll(reader, record);
+            }),
+                      0)
+                << read("stderr");
+            readAll(reader, record);
+            CaptureStream capture("the record");
+            std::string data;
+            capture.feed(record, [&](const CaptureRecord &r) {
+                if (r.kind == CaptureRecord::Kind::Data)
+                    data += r.bytes;
+            });
+            EXPECT_TRUE(capture.ended()) << "the record has its end";
+            pump();
+            EXPECT_EQ(data, line_) << "every telegram, in its order";
+        }
+        EXPECT_TRUE(eventually([&] { return heardBothStops(); }))
+            << ::testing::PrintToString(heard());
+        ::close(reader);
+    }
+}
+
+// A record whose reader never reads falls further behind with every call:
+// past its backlog the record fails, at once and with the reason, and the
+// stops still go out.
+TEST_F(StopPaths, ARecordFarBehindItsReaderFailsAtOnceAndTheCamerasStop)
+{
+    const std::string fifo = path("record.fifo");
+    const int reader = fifoReader(fifo);
+    ASSERT_GE(reader, 0);
+    auto h = start({"--record", fifo, "--port", camera_->terminalPath()}, "/dev/null");
+    ASSERT_TRUE(h->started());
+    h->write(floodScript(100000)); // several MiB of record
+    EXPECT_EQ(h->wait([&] { pump(); }, 120s), 2) << read("stderr");
+    const std::string err = read("stderr");
+    EXPECT_NE(err.find("ptzhost: error: " + fifo +
+                       ": cannot write the record file: its reader took nothing more while "),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(eventually([&] { return endsWith(kStops); })) << ::testing::PrintToString(heard());
+    EXPECT_FALSE(heardTheLastCall()) << "no call after the failure";
+    ::close(reader);
 }
 
 // A file size limit (ulimit -f) that the record reaches: an ordinary write

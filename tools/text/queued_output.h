@@ -12,11 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 #include "asio.h"
+#include "background_writer.h"
 #include "output.h"
 
 namespace ptztools {
@@ -44,9 +43,7 @@ public:
         dropNote_ = std::move(note);
     }
     // Lines dropped so far because the reader did not keep up.
-    std::uint64_t droppedLines() const;
-
-    struct Shared; // the queue, between this object and the writing thread
+    std::uint64_t droppedLines() const { return droppedTotal_; }
 
 protected:
     std::optional<std::string> put(std::string_view text) override;
@@ -55,12 +52,11 @@ protected:
 private:
     std::optional<std::string> hand(bool wholeLinesOnly);
 
-    asio::io_context &io_;
-    std::shared_ptr<Shared> shared_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for what is posted to the loop
-    std::string partial_;                                   // not yet a whole line
+    BackgroundWriter writer_;
+    std::string partial_; // not yet a whole line
     std::function<std::string(std::uint64_t)> dropNote_;
-    std::thread writer_;
+    std::uint64_t dropped_ = 0;      // lines dropped and not yet noted
+    std::uint64_t droppedTotal_ = 0; // lines dropped in all
 };
 
 } // namespace ptztools

@@ -44,7 +44,7 @@ HostRuntime::HostRuntime(asio::io_context &io, const DriverApi &driver, const Ca
         if (!defaults.line && caps.wellFormed() && !caps.lineSettings.empty())
             tell("the capabilities' line settings are unusable; the record says " +
                  formatLineSettings(settings_));
-        record_ = std::make_unique<RecordSink>(setup.record, settings_);
+        record_ = std::make_unique<RecordSink>(io, setup.record, settings_);
     }
 
     session_ = std::make_unique<HostSession>(driver, clock_, refresh_, observer);
@@ -97,6 +97,10 @@ void HostRuntime::start()
                                           line_->transport().name() + ": the line ended")));
                                   }});
     signals_.emplace(io_, [this](int number) { leave(WayOut::bySignal(number)); });
+    // A record that fails between two calls ends the session as it fails.
+    if (record_)
+        record_->onFailure(
+            [this](const std::string &message) { leave(WayOut::outputFailed(message)); });
 }
 
 bool HostRuntime::leave(const WayOut &way)

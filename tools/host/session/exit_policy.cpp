@@ -61,6 +61,8 @@ bool ExitPolicy::leave(const WayOut &way)
             later_.push_back(e.what());
         }
     }
+    for (auto &failure : session_.finishSinks(kSinkFinishTime))
+        later_.push_back(std::move(failure));
     return true;
 }
 

@@ -1,8 +1,8 @@
 // Every way out of a host, in one place: the first one runs the stop policy
 // (HostSession::stopEverything) once, waits until the stops have left on the
-// line, and decides the exit status. A second way out that comes while the
-// first is handled (an output failing during the stops) is kept for the
-// message but changes nothing else. The script mode, the interactive mode
+// line, completes the record, and decides the exit status. A second way out
+// that comes while the first is handled (an output failing during the stops)
+// is kept for the message but changes nothing else. The script mode, the interactive mode
 // and the ONVIF gateway all leave through here, each on its own loop.
 #pragma once
 

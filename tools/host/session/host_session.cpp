@@ -100,6 +100,22 @@ void HostSession::transmitted(int camera, std::string_view bytes)
         current_->telegrams.push_back(std::move(sent));
 }
 
+std::vector<std::string> HostSession::finishSinks(std::chrono::milliseconds patience)
+{
+    std::vector<std::string> failures;
+    for (TelegramSink *sink : sinks_) {
+        if (std::find(failedSinks_.begin(), failedSinks_.end(), sink) != failedSinks_.end())
+            continue;
+        try {
+            sink->finish(patience);
+        } catch (const std::exception &e) {
+            failedSinks_.push_back(sink);
+            failures.emplace_back(e.what());
+        }
+    }
+    return failures;
+}
+
 void HostSession::finish(CallRecord &record)
 {
     current_ = nullptr;

@@ -73,6 +73,10 @@ public:
     virtual void callDone(const CallRecord &record) = 0;
 };
 
+// How long a record's reader gets, after the stops, to take the record's
+// last bytes.
+inline constexpr std::chrono::milliseconds kSinkFinishTime{2000};
+
 // Where telegrams go besides the record: the line, a file.
 class TelegramSink {
 public:
@@ -90,6 +94,16 @@ public:
     // The line itself (a serial port, a serial device server), as opposed
     // to a record of it.
     virtual bool carriesLine() const { return false; }
+    // A sink written in the background (the record) tells a write that
+    // failed after send() returned here, on the loop, as it happens.
+    virtual void onFailure(std::function<void(const std::string &message)> listener)
+    {
+        (void)listener;
+    }
+    // At the end, after the stops: completes what this sink still holds
+    // within `patience` (a record's end and the bytes its reader has not
+    // taken yet). Throws OutputError when it could not.
+    virtual void finish(std::chrono::milliseconds patience) { (void)patience; }
 };
 
 // What the stop policy did, camera by camera (each camera in one list).
@@ -164,6 +178,10 @@ public:
     {
         scheduleChanged_ = std::move(listener);
     }
+
+    // Completes every sink that has not failed (TelegramSink::finish); the
+    // failures, each a message.
+    std::vector<std::string> finishSinks(std::chrono::milliseconds patience);
 
     // The cameras the host has set moving or focusing and not stopped.
     std::vector<int> camerasInMotion() const;

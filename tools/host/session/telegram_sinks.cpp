@@ -5,11 +5,20 @@
 
 namespace ptztools {
 
-RecordSink::RecordSink(const std::string &path, const LineSettings &line)
-    : file_(openRecordFile(path)), start_(std::chrono::steady_clock::now())
+RecordSink::RecordSink(asio::io_context &io, const std::string &path, const LineSettings &line)
+    : file_(io, path,
+            [this](const std::string &message) {
+                done_ = true;
+                if (failed_)
+                    failed_(message);
+            }),
+      start_(std::chrono::steady_clock::now())
 {
+    // The header taken is the sign that the file takes bytes at all (not
+    // /dev/full): told before the first call, not after it.
     try {
-        file_->write(CaptureEncoder::header(line, utcNow()));
+        file_.write(CaptureEncoder::header(line, utcNow()));
+        file_.settle(kSinkFinishTime);
     } catch (const OutputError &e) {
         throw SetupError(e.what());
     }
@@ -17,14 +26,10 @@ RecordSink::RecordSink(const std::string &path, const LineSettings &line)
 
 RecordSink::~RecordSink()
 {
-    if (failed_)
-        return;
-    std::string end;
-    encoder_.end(micros(), end);
     try {
-        file_->write(end);
+        finish(kSinkFinishTime);
     } catch (const OutputError &) {
-        // The session is over; what failed was told with the last telegram.
+        // Nothing is left to report it: the session ended before it began.
     }
 }
 
@@ -40,11 +45,22 @@ void RecordSink::send(std::string_view bytes)
     std::string record;
     encoder_.data(bytes, micros(), record);
     try {
-        file_->write(record);
+        file_.write(record);
     } catch (const OutputError &) {
-        failed_ = true;
+        done_ = true;
         throw;
     }
+}
+
+void RecordSink::finish(std::chrono::milliseconds patience)
+{
+    if (done_)
+        return;
+    done_ = true;
+    std::string end;
+    encoder_.end(micros(), end);
+    file_.write(end);
+    file_.settle(patience);
 }
 
 } // namespace ptztools

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "asio.h"
 #include "capture_encoder.h"
 #include "host_session.h"
 #include "line_settings.h"
@@ -30,22 +32,31 @@ private:
 class RecordSink final : public TelegramSink {
 public:
     // `line`: the settings the line would have. Throws SetupError when the
-    // file cannot be opened or its header not written.
-    RecordSink(const std::string &path, const LineSettings &line);
-    // Ends the capture with its end record (unless the file failed).
+    // file cannot be opened or its header not taken.
+    RecordSink(asio::io_context &io, const std::string &path, const LineSettings &line);
+    // A record the way out did not finish (a set-up that failed after it
+    // was opened) still gets its end record.
     ~RecordSink() override;
     RecordSink(const RecordSink &) = delete;
     RecordSink &operator=(const RecordSink &) = delete;
-    // Throws OutputError with the system's reason.
+    // Throws OutputError with the system's reason, or when the reader has
+    // fallen too far behind.
     void send(std::string_view bytes) override;
+    void onFailure(std::function<void(const std::string &message)> listener) override
+    {
+        failed_ = std::move(listener);
+    }
+    // Writes the end record and waits for the reader to take the rest.
+    void finish(std::chrono::milliseconds patience) override;
 
 private:
     std::int64_t micros() const;
 
-    std::unique_ptr<RecordFile> file_;
+    std::function<void(const std::string &)> failed_;
+    RecordFile file_;
     CaptureEncoder encoder_;
     std::chrono::steady_clock::time_point start_;
-    bool failed_ = false;
+    bool done_ = false; // failed, or finished
 };
 
 } // namespace ptztools

@@ -1,46 +1,16 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "host_session.h"
 #include "posix_fd.h"
 #include "record_file.h"
 #include "setup_error.h"
 
 namespace ptztools {
-namespace {
 
-class PosixRecordFile final : public RecordFile {
-public:
-    PosixRecordFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
-
-    void write(std::string_view bytes) override
-    {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            throw OutputError(path_ + ": cannot write the record file: " +
-                              (n < 0 ? std::strerror(errno) : "nothing written"));
-        }
-    }
-
-private:
-    UniqueFd fd_;
-    std::string path_;
-};
-
-} // namespace
-
-std::unique_ptr<RecordFile> openRecordFile(const std::string &path)
+int openRecordDescriptor(const std::string &path)
 {
     // O_NONBLOCK only for the open: a FIFO with no reader gives ENXIO
     // instead of waiting for one.
@@ -54,7 +24,7 @@ std::unique_ptr<RecordFile> openRecordFile(const std::string &path)
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw SetupError(path + ": cannot use the record file: " + std::strerror(errno));
-    return std::make_unique<PosixRecordFile>(std::move(fd), path);
+    return fd.release();
 }
 
 } // namespace ptztools

@@ -1,48 +1,24 @@
-// The record file on Windows: a file written through the C library, which
-// keeps the system's reason in errno.
+// The record file on Windows: a descriptor of the C library, which keeps
+// the system's reason in errno.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "host_session.h"
 #include "record_file.h"
 #include "setup_error.h"
 
 namespace ptztools {
-namespace {
 
-class StdioRecordFile final : public RecordFile {
-public:
-    StdioRecordFile(std::FILE *file, std::string path) : file_(file), path_(std::move(path)) {}
-    ~StdioRecordFile() override { std::fclose(file_); }
-    StdioRecordFile(const StdioRecordFile &) = delete;
-    StdioRecordFile &operator=(const StdioRecordFile &) = delete;
-
-    void write(std::string_view bytes) override
-    {
-        errno = 0;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size() &&
-            std::fflush(file_) == 0)
-            return;
-        const int error = errno;
-        std::clearerr(file_);
-        throw OutputError(path_ + ": cannot write the record file: " +
-                          (error != 0 ? std::strerror(error) : "the write failed"));
-    }
-
-private:
-    std::FILE *file_;
-    std::string path_;
-};
-
-} // namespace
-
-std::unique_ptr<RecordFile> openRecordFile(const std::string &path)
+int openRecordDescriptor(const std::string &path)
 {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                           _S_IREAD | _S_IWRITE);
+    if (fd < 0)
         throw SetupError(path + ": cannot open the record file: " + std::strerror(errno));
-    return std::make_unique<StdioRecordFile>(file, path);
+    return fd;
 }
 
 } // namespace ptztools
