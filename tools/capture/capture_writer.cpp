@@ -1,36 +1,59 @@
 #include "capture_writer.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
 namespace ptztools {
 
-CaptureWriter::CaptureWriter(const std::string &path, const LineSettings &line,
-                             const std::string &started)
-    : path_(path)
+CaptureWriter::CaptureWriter(asio::io_context &io, const std::string &path,
+                             const LineSettings &line, const std::string &started, std::string what)
+    : path_(path), what_(std::move(what)),
+      file_(io, openCaptureFile(path, what_), BackgroundWriter::Ownership::Close, kCaptureBacklog,
+            [this](const std::string &reason) {
+                if (told_)
+                    return;
+                told_ = true;
+                if (failed_)
+                    failed_(path_ + ": cannot write " + what_ + ": " + reason);
+            })
 {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr)
-        throw CaptureError(path + ": cannot create the capture: " + std::strerror(errno));
+    // The header taken is the sign that the file takes bytes at all (not
+    // /dev/full): told before listening starts.
     put(CaptureEncoder::header(line, started));
+    settle(kWriterSettleTime);
 }
 
 CaptureWriter::~CaptureWriter()
 {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    // end() waited already; a failed file takes nothing more.
+    if (!ended_ && !told_)
+        file_.settle(kWriterSettleTime);
 }
 
-// Each record reaches the file at once: the capture of a process that is
-// killed keeps what it heard.
+void CaptureWriter::fail(const std::string &reason)
+{
+    told_ = true;
+    throw CaptureError(path_ + ": cannot write " + what_ + ": " + reason);
+}
+
 void CaptureWriter::put(std::string_view bytes)
 {
-    if (file_ == nullptr)
-        throw CaptureError(path_ + ": the capture is closed");
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
-        std::fflush(file_) != 0)
-        throw CaptureError(path_ + ": cannot write the capture: " + std::strerror(errno));
+    if (ended_)
+        throw CaptureError(path_ + ": " + what_ + " is closed");
+    if (file_.offer(bytes))
+        return;
+    if (const auto failure = file_.failure())
+        fail(*failure);
+    fail("its reader took nothing more while " + std::to_string(file_.waiting()) + " bytes waited");
+}
+
+void CaptureWriter::settle(std::chrono::milliseconds patience)
+{
+    if (file_.settle(patience))
+        return;
+    if (const auto failure = file_.failure())
+        fail(*failure);
+    fail("its reader did not take its last " + std::to_string(file_.waiting()) + " bytes within " +
+         std::to_string(patience.count()) + " ms");
 }
 
 void CaptureWriter::data(std::string_view bytes, std::int64_t micros)
@@ -47,15 +70,13 @@ void CaptureWriter::marked(char byte, std::int64_t micros)
     put(record_);
 }
 
-void CaptureWriter::end(std::int64_t micros)
+void CaptureWriter::end(std::int64_t micros, std::chrono::milliseconds patience)
 {
     record_.clear();
     encoder_.end(micros, record_);
     put(record_);
-    std::FILE *f = file_;
-    file_ = nullptr;
-    if (std::fclose(f) != 0)
-        throw CaptureError(path_ + ": cannot write the capture: " + std::strerror(errno));
+    ended_ = true;
+    settle(patience);
 }
 
 std::string utcNow()

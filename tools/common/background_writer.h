@@ -22,6 +22,10 @@
 
 namespace ptztools {
 
+// How long a reader gets at the end, after the stops, to take what waits
+// for it (the report's last lines, a record's last bytes).
+inline constexpr std::chrono::milliseconds kWriterSettleTime{2000};
+
 class BackgroundWriter {
 public:
     // Closes the descriptor when done with it, or leaves it open (standard

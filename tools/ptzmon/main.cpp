@@ -292,7 +292,7 @@ int run(const Options &o)
 
     std::unique_ptr<CaptureWriter> captureWriter;
     if (!o.capture.empty())
-        captureWriter = std::make_unique<CaptureWriter>(o.capture, settings, utcNow());
+        captureWriter = std::make_unique<CaptureWriter>(io, o.capture, settings, utcNow());
     AnalysisStage::Options analysis;
     analysis.settings.timerInterval = std::chrono::milliseconds(o.timerMs);
     analysis.settings.margin = std::chrono::milliseconds(o.timerMs);

@@ -22,7 +22,7 @@ namespace ptztools {
 
 // A report waits at most this long for its reader at the end, after the
 // stops are out.
-inline constexpr std::chrono::milliseconds kOutputSettleTime{2000};
+inline constexpr std::chrono::milliseconds kOutputSettleTime = kWriterSettleTime;
 inline constexpr std::size_t kOutputQueueBytes = 256 * 1024;
 
 class QueuedOutput final : public Output {

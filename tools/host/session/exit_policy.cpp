@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "background_writer.h"
 #include "exit_signals.h"
 #include "exit_status.h"
 #include "port_error.h"
@@ -61,7 +62,7 @@ bool ExitPolicy::leave(const WayOut &way)
             later_.push_back(e.what());
         }
     }
-    for (auto &failure : session_.finishSinks(kSinkFinishTime))
+    for (auto &failure : session_.finishSinks(kWriterSettleTime))
         later_.push_back(std::move(failure));
     return true;
 }

@@ -73,10 +73,6 @@ public:
     virtual void callDone(const CallRecord &record) = 0;
 };
 
-// How long a record's reader gets, after the stops, to take the record's
-// last bytes.
-inline constexpr std::chrono::milliseconds kSinkFinishTime{2000};
-
 // Where telegrams go besides the record: the line, a file.
 class TelegramSink {
 public:

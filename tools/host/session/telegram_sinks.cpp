@@ -1,25 +1,15 @@
 #include "telegram_sinks.h"
 
-#include "capture_writer.h"
 #include "setup_error.h"
 
 namespace ptztools {
 
 RecordSink::RecordSink(asio::io_context &io, const std::string &path, const LineSettings &line)
-    : file_(io, path,
-            [this](const std::string &message) {
-                done_ = true;
-                if (failed_)
-                    failed_(message);
-            }),
-      start_(std::chrono::steady_clock::now())
+    : start_(std::chrono::steady_clock::now())
 {
-    // The header taken is the sign that the file takes bytes at all (not
-    // /dev/full): told before the first call, not after it.
     try {
-        file_.write(CaptureEncoder::header(line, utcNow()));
-        file_.settle(kSinkFinishTime);
-    } catch (const OutputError &e) {
+        capture_.emplace(io, path, line, utcNow(), "the record file");
+    } catch (const CaptureError &e) {
         throw SetupError(e.what());
     }
 }
@@ -27,7 +17,7 @@ RecordSink::RecordSink(asio::io_context &io, const std::string &path, const Line
 RecordSink::~RecordSink()
 {
     try {
-        finish(kSinkFinishTime);
+        finish(kWriterSettleTime);
     } catch (const OutputError &) {
         // Nothing is left to report it: the session ended before it began.
     }
@@ -42,14 +32,21 @@ std::int64_t RecordSink::micros() const
 
 void RecordSink::send(std::string_view bytes)
 {
-    std::string record;
-    encoder_.data(bytes, micros(), record);
     try {
-        file_.write(record);
-    } catch (const OutputError &) {
+        capture_->data(bytes, micros());
+    } catch (const CaptureError &e) {
         done_ = true;
-        throw;
+        throw OutputError(e.what());
     }
+}
+
+void RecordSink::onFailure(std::function<void(const std::string &message)> listener)
+{
+    capture_->onFailure([this, listener = std::move(listener)](const std::string &message) {
+        done_ = true;
+        if (listener)
+            listener(message);
+    });
 }
 
 void RecordSink::finish(std::chrono::milliseconds patience)
@@ -57,10 +54,11 @@ void RecordSink::finish(std::chrono::milliseconds patience)
     if (done_)
         return;
     done_ = true;
-    std::string end;
-    encoder_.end(micros(), end);
-    file_.write(end);
-    file_.settle(patience);
+    try {
+        capture_->end(micros(), patience);
+    } catch (const CaptureError &e) {
+        throw OutputError(e.what());
+    }
 }
 
 } // namespace ptztools

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "asio.h"
-#include "capture_encoder.h"
+#include "capture_writer.h"
 #include "host_session.h"
 #include "line_settings.h"
-#include "record_file.h"
 #include "transport.h"
 
 namespace ptztools {
@@ -40,21 +40,16 @@ public:
     RecordSink(const RecordSink &) = delete;
     RecordSink &operator=(const RecordSink &) = delete;
     // Throws OutputError with the system's reason, or when the reader has
-    // fallen too far behind.
+    // fallen too far behind (kCaptureBacklog).
     void send(std::string_view bytes) override;
-    void onFailure(std::function<void(const std::string &message)> listener) override
-    {
-        failed_ = std::move(listener);
-    }
+    void onFailure(std::function<void(const std::string &message)> listener) override;
     // Writes the end record and waits for the reader to take the rest.
     void finish(std::chrono::milliseconds patience) override;
 
 private:
     std::int64_t micros() const;
 
-    std::function<void(const std::string &)> failed_;
-    RecordFile file_;
-    CaptureEncoder encoder_;
+    std::optional<CaptureWriter> capture_;
     std::chrono::steady_clock::time_point start_;
     bool done_ = false; // failed, or finished
 };

@@ -5,6 +5,24 @@ namespace ptztools {
 LineTap::LineTap(LineAnalysis &analysis, CaptureWriter *capture, bool marked)
     : analysis_(analysis), capture_(capture), marked_(marked)
 {
+    if (capture_ != nullptr)
+        capture_->onFailure([this](const std::string &message) { captureFailed(message); });
+}
+
+LineTap::~LineTap()
+{
+    if (capture_ != nullptr)
+        capture_->onFailure(nullptr);
+}
+
+void LineTap::captureFailed(const std::string &message)
+{
+    // A capture that fails ends there (told once: thrown, or from its
+    // background); the analysis goes on.
+    captureFailure_ = message;
+    capture_ = nullptr;
+    if (captureFailed_)
+        captureFailed_(*captureFailure_);
 }
 
 template <typename Write> void LineTap::capture(Write write)
@@ -14,11 +32,7 @@ template <typename Write> void LineTap::capture(Write write)
     try {
         write(*capture_);
     } catch (const CaptureError &e) {
-        // A capture that fails ends there; the analysis goes on.
-        captureFailure_ = e.what();
-        capture_ = nullptr;
-        if (captureFailed_)
-            captureFailed_(*captureFailure_);
+        captureFailed(e.what());
     }
 }
 

@@ -20,6 +20,9 @@ public:
     // capture may be null. marked: the bytes come from a terminal that marks
     // receive errors (PARMRK).
     LineTap(LineAnalysis &analysis, CaptureWriter *capture, bool marked);
+    ~LineTap();
+    LineTap(const LineTap &) = delete;
+    LineTap &operator=(const LineTap &) = delete;
 
     // Bytes read at `now`; gives the bytes for the telegram report.
     std::string_view received(std::string_view bytes, Micros now);
@@ -28,8 +31,9 @@ public:
     // report.
     std::string_view finish(Micros now);
 
-    // Why the capture stopped (a full disk, ...): it ends at the first
-    // failure, the analysis goes on.
+    // Why the capture stopped (a full disk, a reader that fell behind, ...):
+    // it ends at the first failure, the analysis goes on. A write that fails
+    // in the capture's background is told on its loop, as it fails.
     const std::optional<std::string> &captureFailure() const { return captureFailure_; }
     // Told once, as the capture fails.
     void onCaptureFailure(std::function<void(const std::string &)> listener)
@@ -41,6 +45,7 @@ private:
     void clean(std::string_view bytes) override;
     void marked(char byte) override;
     template <typename Write> void capture(Write write);
+    void captureFailed(const std::string &message);
 
     LineAnalysis &analysis_;
     CaptureWriter *capture_;

@@ -383,6 +383,79 @@ TEST_F(AnalysisCli, ACaptureThatFailsSaysSoAtOnceAndInTheSummary)
     EXPECT_GE(s["line"]["telegrams"].get<int>(), 2) << "the analysis went on";
 }
 
+// A capture whose FIFO reader stops reading (a stalled program): the monitor
+// goes on decoding, and a signal still ends it. A reader far behind fails
+// the capture at once; one a little behind gets its last bytes for 2 s
+// after the signal. Either failure is told on standard error and in the
+// summary.
+TEST_F(AnalysisCli, ACaptureWhoseReaderStallsHoldsUpNeitherTheMonitorNorASignal)
+{
+    struct Case {
+        const char *name;
+        std::size_t bytes; // sent on the line while nobody reads the capture
+        std::string told;  // in standard error and the summary
+        bool whileListening;
+    };
+    const std::vector<Case> cases{
+        {"far behind", 3 * 1024 * 1024, "cannot write the capture: its reader took nothing more",
+         true},
+        {"a little behind", 256 * 1024,
+         "cannot write the capture: its reader did not take its last", false},
+    };
+    const std::string pan = panTilt("05", 'C', '6', '0');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fifo = path("stalled.fifo");
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        startCamera("--json --summary --capture " + fifo, "stalled.json");
+        ASSERT_EQ(::fcntl(line_, F_SETFL, ::fcntl(line_, F_GETFL) | O_NONBLOCK), 0);
+        // A monitor held up by its capture would stop reading the line,
+        // and this write would not get through.
+        std::string telegrams;
+        while (telegrams.size() < c.bytes)
+            telegrams += pan;
+        std::size_t sent = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (sent < telegrams.size() && std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = ::write(line_, telegrams.data() + sent,
+                                      std::min<std::size_t>(4096, telegrams.size() - sent));
+            if (n > 0)
+                sent += static_cast<std::size_t>(n);
+            else
+                std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(sent, telegrams.size())
+            << "the monitor took the whole line: " << read("stalled.json");
+        if (c.whileListening) {
+            bool told = false;
+            for (int i = 0; i < 600 && !told; ++i) {
+                std::this_thread::sleep_for(50ms);
+                told = read("stalled.json").find(c.told) != std::string::npos;
+            }
+            EXPECT_TRUE(told) << "told while listening: " << read("stalled.json");
+            EXPECT_FALSE(camera_->wait(nullptr, 0s)) << "still listening";
+        }
+        stopCamera();
+        const std::string out = read("stalled.json");
+        EXPECT_NE(out.find("ptzmon: error: " + fifo + ": " + c.told), std::string::npos) << out;
+        std::istringstream rows(out);
+        std::string json;
+        for (std::string row; std::getline(rows, row);)
+            if (row.rfind("{", 0) == 0)
+                json += row + "\n";
+        ASSERT_FALSE(json.empty()) << out;
+        const auto s = lastLine(json)["summary"];
+        EXPECT_NE(s["capture_failure"].get<std::string>().find(c.told), std::string::npos)
+            << s.dump();
+        EXPECT_GT(s["line"]["telegrams"].get<std::size_t>(), telegrams.size() / pan.size() / 2)
+            << "the analysis went on";
+        ::close(reader);
+    }
+}
+
 // The scan on a real terminal: a pseudo-terminal takes any baud rate but no
 // parity, so the settings with parity are refused and those without all
 // hear the telegrams written into it.

@@ -1,6 +1,9 @@
 // A capture reads back record for record, with its times; damaged ones give
 // a clear error or end at their last whole record.
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "capture_format.h"
@@ -23,6 +27,7 @@ protected:
     std::string path(const std::string &name) const { return scratch_.path(name); }
     std::string contents(const std::string &name) const { return scratch_.read(name); }
     testing::ScratchDir scratch_{"ptz_capture"};
+    asio::io_context io_;
 };
 
 std::string listed(CaptureReader &reader)
@@ -41,7 +46,7 @@ std::string listed(CaptureReader &reader)
 TEST_F(CaptureFile, ReadsBackWhatWasWrittenWithItsTimes)
 {
     {
-        CaptureWriter w(path("c"), {19200, 8, 'E', 1}, "2026-12-23T08:30:00Z");
+        CaptureWriter w(io_, path("c"), {19200, 8, 'E', 1}, "2026-12-23T08:30:00Z");
         w.data("\x02"
                "AD05",
                0);
@@ -74,7 +79,7 @@ TEST_F(CaptureFile, ReadsBackWhatWasWrittenWithItsTimes)
 TEST_F(CaptureFile, ACaptureThroughAPipeGivesItsRecordsAsTheyComeIn)
 {
     {
-        CaptureWriter w(path("c"), {9600, 8, 'N', 1}, "x");
+        CaptureWriter w(io_, path("c"), {9600, 8, 'N', 1}, "x");
         w.data("one", 1000);
         w.marked('\x00', 1000);
         w.data(std::string(300, 'z'), 200000); // a length of two bytes
@@ -113,7 +118,7 @@ TEST_F(CaptureFile, ACaptureThroughAPipeGivesItsRecordsAsTheyComeIn)
 TEST_F(CaptureFile, ACaptureCutOffEndsAtItsLastWholeRecord)
 {
     {
-        CaptureWriter w(path("c"), {9600, 8, 'N', 1}, "x");
+        CaptureWriter w(io_, path("c"), {9600, 8, 'N', 1}, "x");
         w.data("one", 1000);
         w.data("two", 2000);
     }
@@ -137,7 +142,7 @@ TEST_F(CaptureFile, LongSilencesAndLongRecordsReadBackAsWritten)
     for (std::size_t i = 0; i < big.size(); i += 997)
         big[i] = static_cast<char>('a' + i % 26);
     {
-        CaptureWriter w(path("c"), {9600, 8, 'N', 1}, "x");
+        CaptureWriter w(io_, path("c"), {9600, 8, 'N', 1}, "x");
         w.data("one", 5);
         w.data(big, 3 * day + day / 2);
         w.end(3 * day + day / 2 + 1);
@@ -233,8 +238,79 @@ TEST_F(CaptureFile, WhatIsNoCaptureGivesOneClearError)
             EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
         }
     }
-    EXPECT_THROW(CaptureWriter(path("no/such/dir/c"), {}, "x"), CaptureError);
+    EXPECT_THROW(CaptureWriter(io_, path("no/such/dir/c"), {}, "x"), CaptureError);
     EXPECT_THROW(CaptureReader(path("missing")), CaptureError);
+}
+
+// The file a capture is written to, as a writer may find it: a FIFO whose
+// reader stops reading, one whose reader goes, one nobody reads, a full
+// disk. No call ever waits on the file; each failure names the file and
+// its reason, thrown by the call or told on the loop as it happens.
+TEST_F(CaptureFile, AFileThatTakesNothingHoldsUpNoWriteAndFailsWithItsReason)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    // A FIFO of its own for each: a writer left blocked on the first would
+    // still hold it open.
+    const std::string stalled = path("stalled.fifo"), gone = path("gone.fifo"),
+                      unread = path("unread.fifo");
+    for (const std::string &fifo : {stalled, gone, unread})
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string record(1000, 'r');
+    std::int64_t micros = 0;
+    {
+        SCOPED_TRACE("a reader that stops reading");
+        const int reader = ::open(stalled.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        CaptureWriter w(io_, stalled, {9600, 8, 'N', 1}, "x");
+        std::size_t handed = 0;
+        try {
+            for (; handed < 4 * kCaptureBacklog; handed += record.size())
+                w.data(record, ++micros);
+            ADD_FAILURE() << "4 MiB handed to a reader that reads nothing";
+        } catch (const CaptureError &e) {
+            EXPECT_NE(std::string(e.what()).find(stalled + ": cannot write the capture: its "
+                                                           "reader took nothing more while "),
+                      std::string::npos)
+                << e.what();
+        }
+        // The backlog (records a little longer than their bytes), and what
+        // the FIFO itself holds.
+        EXPECT_GE(handed, kCaptureBacklog * 9 / 10);
+        EXPECT_LE(handed, kCaptureBacklog + 1024 * 1024);
+        ::close(reader);
+    }
+    {
+        SCOPED_TRACE("a reader that goes");
+        const int reader = ::open(gone.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        CaptureWriter w(io_, gone, {9600, 8, 'N', 1}, "x", "the record file");
+        std::optional<std::string> told;
+        w.onFailure([&](const std::string &message) { told = message; });
+        ::close(reader);
+        w.data(record, 1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!told && std::chrono::steady_clock::now() < deadline) {
+            io_.restart(); // a loop with nothing to do stops
+            io_.run_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(told, gone + ": cannot write the record file: Broken pipe");
+        EXPECT_THROW(w.data(record, 2), CaptureError) << "and it stays failed";
+    }
+    struct Refused {
+        std::string path, message;
+    };
+    for (const Refused &c : {Refused{unread, unread + ": cannot open the capture: a FIFO that no "
+                                                      "program reads (start its reader first)"},
+                             Refused{"/dev/full", "/dev/full: cannot write the capture: No space "
+                                                  "left on device"}}) {
+        SCOPED_TRACE(c.path);
+        try {
+            CaptureWriter w(io_, c.path, {9600, 8, 'N', 1}, "x");
+            ADD_FAILURE() << "taken";
+        } catch (const CaptureError &e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
 }
 
 } // namespace

@@ -35,7 +35,8 @@ TEST(LineTap, TheReplayOfACaptureGivesTheLiveSummary)
     LineAnalysis live(settings);
     std::string report;
     {
-        CaptureWriter capture(capturePath, settings.line, "2026-12-23T08:00:00Z");
+        asio::io_context io;
+        CaptureWriter capture(io, capturePath, settings.line, "2026-12-23T08:00:00Z");
         LineTap tap(live, &capture, true);
         // Reads as a marking terminal gives them: a true 0xFF doubled, an
         // errored byte marked, a mark cut between two reads.

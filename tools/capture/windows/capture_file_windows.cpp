@@ -1,4 +1,4 @@
-// The record file on Windows: a descriptor of the C library, which keeps
+// A capture's file on Windows: a descriptor of the C library, which keeps
 // the system's reason in errno.
 #include <fcntl.h>
 #include <io.h>
@@ -7,17 +7,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include "record_file.h"
-#include "setup_error.h"
+#include "capture_writer.h"
 
 namespace ptztools {
 
-int openRecordDescriptor(const std::string &path)
+int openCaptureFile(const std::string &path, const std::string &what)
 {
     const int fd = ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                            _S_IREAD | _S_IWRITE);
     if (fd < 0)
-        throw SetupError(path + ": cannot open the record file: " + std::strerror(errno));
+        throw CaptureError(path + ": cannot open " + what + ": " + std::strerror(errno));
     return fd;
 }
 
