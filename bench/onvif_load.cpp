@@ -6,9 +6,15 @@
 //     maximum, and the share of its core the gateway used;
 //  2. sends authenticated ContinuousMove requests one after another, each
 //     changing the pan speed, and tells the time from the request's first
-//     byte sent to the telegram's first byte on the line.
+//     byte sent to the telegram's first byte on the line;
+//  3. sends ContinuousMove requests with a 300 ms Timeout, whose stop the
+//     gateway's deadline timer sends, and tells how late the stop's first
+//     byte is on the line: alone, and while hostile 64 KiB requests (on
+//     three connections) and discovery datagrams arrive back to back, none
+//     with a credential.
 //
-//   onvif_load GATEWAY DRIVER [--clients 8] [--seconds 5] [--moves 1000] [--cpu N]
+//   onvif_load GATEWAY DRIVER [--clients 8] [--seconds 5] [--moves 1000] [--deadlines 50]
+//              [--cpu N]
 //
 // scripts/bench_onvif.sh --load runs it; bench/README.md has the figures.
 #include <fcntl.h>
@@ -39,6 +45,7 @@
 #include <boost/beast/http.hpp>
 
 #include "asio.h"
+#include "hostile_requests.h"
 #include "username_token_check.h"
 
 namespace {
@@ -58,6 +65,7 @@ struct Options {
     int clients = 8;
     double seconds = 5;
     int moves = 1000;
+    int deadlines = 50;
     int cpu = -1;
 };
 
@@ -84,13 +92,16 @@ Options parse(int argc, char **argv)
             o.seconds = std::stod(value());
         else if (arg == "--moves")
             o.moves = std::stoi(value());
+        else if (arg == "--deadlines")
+            o.deadlines = std::stoi(value());
         else if (arg == "--cpu")
             o.cpu = std::stoi(value());
         else
             positional.push_back(arg);
     }
-    if (positional.size() != 2 || o.clients < 1 || o.seconds <= 0 || o.moves < 1)
-        fail("usage: onvif_load GATEWAY DRIVER [--clients N] [--seconds S] [--moves N] [--cpu N]");
+    if (positional.size() != 2 || o.clients < 1 || o.seconds <= 0 || o.moves < 1 || o.deadlines < 1)
+        fail("usage: onvif_load GATEWAY DRIVER [--clients N] [--seconds S] [--moves N] "
+             "[--deadlines N] [--cpu N]");
     if (o.clients > 250)
         fail("--clients: at most 250");
     o.gateway = positional[0];
@@ -149,17 +160,21 @@ constexpr std::string_view kGetStatus =
     "<GetStatus xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>profile_1"
     "</ProfileToken></GetStatus>";
 
-std::string continuousMove(double pan)
+// With a Timeout ("PT0.3S"), the gateway stops the camera by itself then.
+std::string continuousMove(double pan, std::string_view timeout = "")
 {
     return "<ContinuousMove xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>"
            "profile_1</ProfileToken><Velocity><PanTilt xmlns=\"http://www.onvif.org/ver10/schema\" "
            "x=\"" +
-           std::to_string(pan) + "\" y=\"0\"/></Velocity></ContinuousMove>";
+           std::to_string(pan) + "\" y=\"0\"/></Velocity>" +
+           (timeout.empty() ? "" : "<Timeout>" + std::string(timeout) + "</Timeout>") +
+           "</ContinuousMove>";
 }
 
 struct Gateway {
     pid_t pid = -1;
     int port = 0;
+    int discoveryPort = 0;
     int line = -1; // the pseudo-terminal's master
     fs::path dir;
 
@@ -201,11 +216,11 @@ Gateway start(const Options &o)
     if (::pipe(out) != 0)
         fail("no pipe");
     const std::string passwordPath = (g.dir / "password").string();
-    std::vector<std::string> args{o.gateway,         "--port",     terminal,
-                                  "--camera",        "1",          "--listen",
-                                  "127.0.0.1:0",     "--user",     std::string(kUser),
-                                  "--password-file", passwordPath, "--max-move-ms",
-                                  "600000",          o.driver};
+    std::vector<std::string> args{
+        o.gateway,    "--port",        terminal, "--camera",         "1",
+        "--listen",   "127.0.0.1:0",   "--user", std::string(kUser), "--password-file",
+        passwordPath, "--max-move-ms", "600000", "--discovery",      "--discovery-port",
+        "0",          o.driver};
     g.pid = ::fork();
     if (g.pid == 0) {
         if (o.cpu >= 0) {
@@ -228,19 +243,22 @@ Gateway start(const Options &o)
     std::string text;
     char c;
     const std::regex listening("listening on http://127.0.0.1:([0-9]+)/");
+    const std::regex discovering("discovery on udp port ([0-9]+)");
     while (::read(out[0], &c, 1) == 1) {
         if (c != '\n') {
             text += c;
             continue;
         }
         std::smatch m;
+        if (std::regex_search(text, m, discovering))
+            g.discoveryPort = std::stoi(m[1]);
         if (std::regex_search(text, m, listening)) {
             g.port = std::stoi(m[1]);
             break;
         }
         text.clear();
     }
-    if (g.port == 0)
+    if (g.port == 0 || g.discoveryPort == 0)
         fail("the gateway did not start");
     return g;
 }
@@ -357,37 +375,52 @@ void statusLoad(const Options &o, const Gateway &g)
                 1e6 * cpuPerRequest, 1 / std::max(cpuPerRequest, 1e-9));
 }
 
-void moveLatency(const Options &o, const Gateway &g)
+// The first byte on the line, or none within 5 s.
+Clock::time_point nextByte(int line)
 {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
+    for (;;) {
+        pollfd ready{line, POLLIN, 0};
+        if (::poll(&ready, 1, 5000) != 1)
+            fail("no telegram on the line");
+        char byte;
+        if (::read(line, &byte, 1) == 1)
+            return Clock::now();
+    }
+}
+
+// One connection to the gateway, for requests one after another, with the
+// line read without waiting from then on.
+void connectToGateway(beast::tcp_stream &stream, const Gateway &g)
+{
     stream.connect(
         tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(g.port)));
     stream.socket().set_option(tcp::no_delay(true));
     ::fcntl(g.line, F_SETFL, ::fcntl(g.line, F_GETFL) | O_NONBLOCK);
-    auto drain = [&] {
-        char bytes[4096];
-        while (::read(g.line, bytes, sizeof bytes) > 0) {
-        }
-    };
+}
+
+// Whatever is on the line now.
+void drainLine(int line)
+{
+    char bytes[4096];
+    while (::read(line, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void moveLatency(const Options &o, const Gateway &g)
+{
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    connectToGateway(stream, g);
     beast::flat_buffer buffer;
     std::vector<double> latencies;
     const auto begin = Clock::now();
     for (int i = 0; i < o.moves; ++i) {
-        drain();
+        drainLine(g.line);
         auto request = post(signedEnvelope(continuousMove(i % 2 == 0 ? 0.5 : 1.0)));
         const auto sent = Clock::now();
         http::write(stream, request);
-        // The first byte on the line.
-        for (;;) {
-            pollfd ready{g.line, POLLIN, 0};
-            if (::poll(&ready, 1, 5000) != 1)
-                fail("no telegram on the line");
-            char byte;
-            if (::read(g.line, &byte, 1) == 1)
-                break;
-        }
-        latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        const auto heard = nextByte(g.line);
+        latencies.push_back(std::chrono::duration<double, std::milli>(heard - sent).count());
         http::response<http::string_body> response;
         http::read(stream, buffer, response);
         if (response.result_int() != 200)
@@ -400,6 +433,118 @@ void moveLatency(const Options &o, const Gateway &g)
                 o.moves, f.p50, f.p99, f.max);
 }
 
+// Hostile requests back to back on one connection (from an address of its
+// own), reconnecting when the gateway closes it, until `stop`.
+void requestFlood(const Gateway &g, int number, const std::atomic<bool> &stop,
+                  std::atomic<long> &sent)
+{
+    const std::string body = bench::namespaceFlood();
+    asio::io_context io;
+    const tcp::endpoint gateway(asio::ip::make_address("127.0.0.1"),
+                                static_cast<unsigned short>(g.port));
+    while (!stop) {
+        tcp::socket socket(io);
+        beast::error_code e;
+        socket.open(tcp::v4(), e);
+        socket.bind(
+            tcp::endpoint(asio::ip::make_address("127.0.2." + std::to_string(1 + number)), 0), e);
+        socket.connect(gateway, e);
+        if (e) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        beast::flat_buffer buffer;
+        while (!stop) {
+            auto request = post(body);
+            http::write(socket, request, e);
+            http::response<http::string_body> response;
+            if (!e)
+                http::read(socket, buffer, response, e);
+            if (e)
+                break;
+            ++sent;
+            if (!response.keep_alive())
+                break;
+        }
+    }
+}
+
+// Hostile discovery probes, as large as a datagram carries, until `stop`.
+void datagramFlood(const Gateway &g, const std::atomic<bool> &stop, std::atomic<long> &sent)
+{
+    const std::string datagram = bench::namespaceFlood(bench::kDatagramLimit);
+    asio::io_context io;
+    asio::ip::udp::socket socket(io, asio::ip::udp::v4());
+    const asio::ip::udp::endpoint gateway(asio::ip::make_address("127.0.0.1"),
+                                          static_cast<unsigned short>(g.discoveryPort));
+    while (!stop) {
+        beast::error_code e;
+        socket.send_to(asio::buffer(datagram), gateway, 0, e);
+        if (!e)
+            ++sent;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void deadlineUnderFlood(const Options &o, const Gateway &g)
+{
+    constexpr auto kTimeout = std::chrono::milliseconds(300);
+    constexpr char kEtx = 0x03;
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    connectToGateway(stream, g);
+    beast::flat_buffer buffer;
+    for (const bool flooded : {false, true}) {
+        std::atomic<bool> stop = false;
+        std::atomic<long> requests = 0, datagrams = 0;
+        std::vector<std::thread> flood;
+        if (flooded) {
+            for (int c = 0; c < 3; ++c)
+                flood.emplace_back([&, c] { requestFlood(g, c, stop, requests); });
+            flood.emplace_back([&] { datagramFlood(g, stop, datagrams); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // under way
+        }
+        const auto begin = Clock::now();
+        std::vector<double> late;
+        for (int i = 0; i < o.deadlines; ++i) {
+            drainLine(g.line);
+            auto request = post(signedEnvelope(continuousMove(i % 2 == 0 ? 0.5 : 1.0, "PT0.3S")));
+            http::write(stream, request);
+            http::response<http::string_body> response;
+            http::read(stream, buffer, response);
+            if (response.result_int() != 200)
+                fail("ContinuousMove answered " + std::to_string(response.result_int()) + ": " +
+                     response.body());
+            // The move, to its end; then the stop's first byte.
+            const auto moved = nextByte(g.line);
+            for (char byte = 0; byte != kEtx;) {
+                pollfd ready{g.line, POLLIN, 0};
+                if (::poll(&ready, 1, 5000) != 1)
+                    fail("the move telegram was cut off");
+                if (::read(g.line, &byte, 1) != 1)
+                    byte = 0;
+            }
+            const auto stopped = nextByte(g.line);
+            late.push_back(
+                std::chrono::duration<double, std::milli>(stopped - moved - kTimeout).count());
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        stop = true;
+        for (std::thread &t : flood)
+            t.join();
+        const Figures f = figures(late, seconds);
+        std::printf("the stop of a ContinuousMove's 300 ms Timeout after its deadline, %d moves%s: "
+                    "median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                    o.deadlines,
+                    flooded ? (", amid " + std::to_string(requests.load()) +
+                               " hostile 64 KiB requests and " + std::to_string(datagrams.load()) +
+                               " hostile datagrams")
+                                  .c_str()
+                            : " alone",
+                    f.p50, f.p99, f.max);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -408,6 +553,7 @@ int main(int argc, char **argv)
     Gateway gateway = start(options);
     statusLoad(options, gateway);
     moveLatency(options, gateway);
+    deadlineUnderFlood(options, gateway);
     ::kill(gateway.pid, SIGTERM);
     int status = 0;
     ::waitpid(gateway.pid, &status, 0);

@@ -7,38 +7,20 @@
 #include <string>
 
 #include "discovery.h"
+#include "hostile_requests.h"
 #include "onvif_device.h"
 #include "soap_request.h"
 
 namespace {
 
-constexpr std::size_t kRequestLimit = 64 * 1024;
-constexpr std::string_view kEnvelopeOpen =
-    "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"";
+using bench::declarations;
+using bench::filled;
+using bench::kEnvelopeOpen;
+
 constexpr std::string_view kPtz = "http://www.onvif.org/ver20/ptz/wsdl";
 
-// `open` + as many `repeated` as fit + `close`, within the request limit.
-std::string filled(std::string open, std::string_view repeated, std::string_view close)
-{
-    while (open.size() + repeated.size() + close.size() <= kRequestLimit)
-        open += repeated;
-    return open + std::string(close);
-}
-
-std::string declarations(int count, std::string_view prefix)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += " xmlns:" + std::string(prefix) + std::to_string(i) + "=\"urn:n\"";
-    return text;
-}
-
 // The inputs, each as a client could send it without any credential.
-std::string namespaceFlood() // today's 4-5 s: 2,500 declarations, then elements
-{
-    return filled(std::string(kEnvelopeOpen) + declarations(2500, "n") + "><s:Body><a>", "<b/>",
-                  "</a></s:Body></s:Envelope>");
-}
+std::string namespaceFlood() { return bench::namespaceFlood(); }
 
 std::string bindingsAtTheBound() // the most bindings in scope, the prefix looked up the deepest
 {

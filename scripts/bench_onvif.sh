@@ -6,7 +6,8 @@
 #   scripts/bench_onvif.sh --load [onvif_load options]
 #
 # runs the gateway on one core (the last) under 8 keep-alive clients of
-# authenticated GetStatus, then measures ContinuousMove to the line
+# authenticated GetStatus, then measures ContinuousMove to the line, and a
+# ContinuousMove deadline's stop amid hostile requests and datagrams
 # (bench/onvif_load.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
