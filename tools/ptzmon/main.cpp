@@ -39,6 +39,7 @@
 #include "port_error.h"
 #include "port_options.h"
 #include "port_spec.h"
+#include "queued_output.h"
 #include "renderer.h"
 #include "replay_run.h"
 #include "serial_port_list.h"
@@ -263,7 +264,16 @@ int run(const Options &o)
     if (!replay.empty())
         capture.emplace(replay);
     const LineSettings settings = capture ? capture->line() : parseLineSettings(o.line);
-    FileOutput out(stdout, "standard output");
+    // A live line (a port, a virtual camera) goes on whether or not the
+    // report's reader keeps up: its report is QueuedOutput's, which drops
+    // lines rather than stop reading the line (and with it a host's
+    // telegrams) or the signals. A file is read as fast as the report is
+    // taken.
+    const bool live = !capture && (!o.port.empty() || o.virtualCamera);
+    std::optional<QueuedOutput> queuedOut;
+    std::optional<FileOutput> fileOut;
+    Output &out = live ? static_cast<Output &>(queuedOut.emplace(io, stdout, "standard output"))
+                       : fileOut.emplace(stdout, "standard output");
     std::function<void(const std::string &)> failRun;
     out.onFailure([&](const std::string &message) {
         if (failRun)
@@ -334,6 +344,7 @@ int run(const Options &o)
         replayRun.start();
         io.run();
         signals.stop();
+        out.settle(kOutputSettleTime);
         if (replayRun.failure())
             return fail(*replayRun.failure());
         if (out.failed())
@@ -389,6 +400,8 @@ int run(const Options &o)
         monitorRun.fail(*out.failure());
     io.run();
     signals.stop();
+    // The summary is out: the report's reader gets a moment to take the rest.
+    out.settle(kOutputSettleTime);
     if (monitorRun.failure())
         return fail(*monitorRun.failure());
     if (out.failed())

@@ -2,6 +2,9 @@
 // and prints the summary; --link replaces nothing and removes only its own
 // link; the virtual camera on a TCP port, on loopback unless told; a lost
 // connection to a line is a failure.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +88,64 @@ TEST_F(MonitorCli, TheLinkReplacesNothingAndOnlyItsOwnLinkIsRemoved)
     EXPECT_EQ(m->wait(nullptr), 143);
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+}
+
+// A virtual camera whose report nobody reads (a paused pager): it goes on
+// reading the line, so the host's telegrams all get through, drops report
+// lines and says how many once its reader reads again, and ends on a signal.
+TEST_F(MonitorCli, AVirtualCameraWhoseReportNobodyReadsHoldsUpNoHostAndNoSignal)
+{
+    std::string script = "camera 5\n";
+    for (int i = 0; i < 40000; ++i)
+        script += "event OK\n"; // far more report than a pipe and the queue hold
+    for (bool readsAgain : {false, true}) {
+        SCOPED_TRACE(readsAgain ? "the reader reads again" : "nobody reads");
+        const std::string fifo = path("report.fifo"), link = path("camera");
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        auto m = start({"--json", "--virtual", "--link", link}, "report.fifo");
+        ASSERT_TRUE(eventually([&] { return fs::is_symlink(link); })) << read("stderr");
+        ToolProcess h({host, "--port", link, driver}, "/dev/null", path("host.err"));
+        h.write(script);
+        h.closeInput();
+        EXPECT_EQ(h.wait(nullptr, 120s), 0) << "every telegram got through: " << read("host.err");
+        std::string report;
+        auto readReport = [&] {
+            char buffer[65536];
+            ssize_t n = 0;
+            while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+                report.append(buffer, static_cast<std::size_t>(n));
+        };
+        if (readsAgain) {
+            readReport();
+            ASSERT_TRUE(eventually([&] {
+                readReport();
+                return report.find("\"event\":\"dropped\"") != std::string::npos;
+            })) << report.substr(report.size() > 2000 ? report.size() - 2000 : 0);
+        }
+        m->signal(SIGTERM);
+        const auto status = m->wait([&] {
+            if (readsAgain)
+                readReport();
+            std::this_thread::sleep_for(5ms);
+        });
+        if (readsAgain) {
+            readReport();
+            EXPECT_EQ(status, 143) << read("stderr");
+            EXPECT_NE(report.find("\"summary\""), std::string::npos)
+                << report.substr(report.size() > 2000 ? report.size() - 2000 : 0);
+        } else {
+            EXPECT_EQ(status, 2) << read("stderr");
+            EXPECT_NE(read("stderr").find("ptzmon: error: standard output: cannot write: the "
+                                          "reader did not take the rest of the report within "
+                                          "2000 ms"),
+                      std::string::npos)
+                << read("stderr");
+        }
+        ::close(reader);
+    }
 }
 
 TEST_F(MonitorCli, TheVirtualCameraServesATcpPortOnLoopback)
