@@ -169,6 +169,14 @@ std::size_t BackgroundWriter::waiting() const
     return shared_->queue.size() + shared_->inWrite;
 }
 
+std::size_t BackgroundWriter::room() const
+{
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    if (shared_->failure || shared_->closing)
+        return 0;
+    return capacity_ - std::min(capacity_, shared_->queue.size());
+}
+
 bool BackgroundWriter::settle(std::chrono::milliseconds patience)
 {
     std::unique_lock<std::mutex> hold(shared_->lock);

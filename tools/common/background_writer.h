@@ -53,6 +53,9 @@ public:
     std::optional<std::string> failure() const;
     // Bytes queued or being written, not yet taken by the file.
     std::size_t waiting() const;
+    // How many bytes offer() takes now; only more once the writer has
+    // taken some.
+    std::size_t room() const;
     std::size_t capacity() const { return capacity_; }
     // Waits at most `patience` until everything queued is written; true
     // when it is (false too once a write has failed).

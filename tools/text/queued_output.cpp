@@ -56,19 +56,28 @@ std::optional<std::string> QueuedOutput::hand(bool wholeLinesOnly)
         return failure;
     if (end == 0 && dropped_ == 0)
         return std::nullopt;
-    const std::string_view lines(partial_.data(), end);
-    std::string batch;
-    if (dropped_ > 0 && dropNote_)
-        batch = dropNote_(dropped_);
-    batch += lines;
-    if (writer_.offer(batch)) {
+    const std::string note = dropped_ > 0 && dropNote_ ? dropNote_(dropped_) : std::string();
+    // Only this thread adds to the queue: the room can only grow meanwhile.
+    if (writer_.room() >= note.size() + end) {
+        writer_.offer(note);
+        writer_.offer(std::string_view(partial_.data(), end));
         dropped_ = 0;
-    } else if (end > 0) {
-        const std::uint64_t lost = std::max<std::uint64_t>(1, linesIn(lines));
+        partial_.erase(0, end);
+        return std::nullopt;
+    }
+    // No room: the lines wait here for the reader, half as much as the
+    // queue holds (so that they and their note fit in it once it is empty);
+    // beyond that the oldest whole lines go.
+    const std::size_t bound = writer_.capacity() / 2;
+    if (partial_.size() > bound) {
+        const auto keep = partial_.find('\n', partial_.size() - bound);
+        const std::size_t cut = keep == std::string::npos ? end : keep + 1;
+        const std::uint64_t lost =
+            std::max<std::uint64_t>(1, linesIn(std::string_view(partial_.data(), cut)));
         dropped_ += lost;
         droppedTotal_ += lost;
+        partial_.erase(0, cut);
     }
-    partial_.erase(0, end);
     return std::nullopt;
 }
 
@@ -82,9 +91,18 @@ std::optional<std::string> QueuedOutput::sync() { return hand(false); }
 
 bool QueuedOutput::settle(std::chrono::milliseconds patience)
 {
-    if (!flush())
+    // What still waits here goes as the reader makes room, until the
+    // patience is over.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (flush() && (!partial_.empty() || dropped_ > 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        writer_.settle(std::chrono::milliseconds(10));
+    if (failed())
         return false;
-    const bool done = writer_.settle(patience);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const bool done =
+        writer_.settle(std::max(left, std::chrono::milliseconds(0))) && partial_.empty();
     std::optional<std::string> reason = writer_.failure();
     if (!reason && !done)
         reason = "the reader did not take the rest of the report within " +

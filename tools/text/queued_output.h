@@ -2,9 +2,11 @@
 // bounded queue, and a thread of its own writes them, so that a reader who
 // stops reading (a paused pager, a pipe into a stalled program) never delays
 // the event loop, and with it a telegram, a timer or a signal. What does not
-// fit is dropped whole lines at a time and counted; once there is room
-// again, a note in the report (its drop note: text or a JSON line) says how
-// many lines were lost. A failed write is told on the loop, at once.
+// fit waits beside the queue, half as much as it holds, and goes with the
+// next line written once there is room; beyond that the oldest lines are
+// dropped, whole lines at a time, and counted. Once there is room again, a
+// note in the report (its drop note: text or a JSON line) says how many
+// lines were lost. A failed write is told on the loop, at once.
 #pragma once
 
 #include <chrono>
@@ -37,6 +39,8 @@ public:
     // leaves it.
     ~QueuedOutput() override;
 
+    // Hands on what waits as the reader makes room, and waits for it to be
+    // written, `patience` in all.
     bool settle(std::chrono::milliseconds patience) override;
     void setDropNote(std::function<std::string(std::uint64_t lines)> note) override
     {
