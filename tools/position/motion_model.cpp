@@ -40,11 +40,15 @@ double MotionModel::tiltSpeed(int step) const
     return calibration_.tiltDegreesPerSecond[static_cast<std::size_t>(clampStep(step))];
 }
 
-double MotionModel::fieldOfView(double zoom) const
+double fieldOfView(const CameraCalibration &c, double zoom)
 {
     const double z = std::clamp(zoom, 0.0, 1.0);
-    return calibration_.wideFieldOfView *
-           std::pow(calibration_.teleFieldOfView / calibration_.wideFieldOfView, z);
+    return c.wideFieldOfView * std::pow(c.teleFieldOfView / c.wideFieldOfView, z);
+}
+
+double MotionModel::fieldOfView(double zoom) const
+{
+    return ptztools::fieldOfView(calibration_, zoom);
 }
 
 Position MotionModel::advanced(Time at) const
@@ -102,7 +106,7 @@ void MotionModel::setPosition(Position position, Time at)
 
 Position MotionModel::position(Time at) const { return advanced(std::max(at, time_)); }
 
-bool MotionModel::moving(Time at) const
+bool MotionModel::panTiltMoving(Time at) const
 {
     const Position p = position(at);
     const auto &c = calibration_;
@@ -112,9 +116,13 @@ bool MotionModel::moving(Time at) const
     const bool tiltTurns =
         motion_.tiltDirection != 0 &&
         (motion_.tiltDirection > 0 ? p.tilt < c.tiltRange.max : p.tilt > c.tiltRange.min);
-    const bool zoomRuns =
-        motion_.zoomDirection != 0 && (motion_.zoomDirection > 0 ? p.zoom < 1.0 : p.zoom > 0.0);
-    return panTurns || tiltTurns || zoomRuns;
+    return panTurns || tiltTurns;
+}
+
+bool MotionModel::zoomMoving(Time at) const
+{
+    const Position p = position(at);
+    return motion_.zoomDirection != 0 && (motion_.zoomDirection > 0 ? p.zoom < 1.0 : p.zoom > 0.0);
 }
 
 } // namespace ptztools

@@ -56,8 +56,13 @@ public:
     Position position(Time at) const;
     const CameraMotion &motion() const { return motion_; }
     // An axis stops on its own at an end stop: moving() says whether it is
-    // still turning at `at`.
-    bool moving(Time at) const;
+    // still turning at `at`; panTiltMoving() and zoomMoving() say it for
+    // pan or tilt, and for the zoom.
+    bool moving(Time at) const { return panTiltMoving(at) || zoomMoving(at); }
+    bool panTiltMoving(Time at) const;
+    bool zoomMoving(Time at) const;
+    // The time of the last telegram taken into account.
+    Time time() const { return time_; }
 
     const CameraCalibration &calibration() const { return calibration_; }
     // The horizontal field of view at zoom position z: wide × (tele/wide)^z.
@@ -78,5 +83,8 @@ private:
 
 // Pan to -180..180 (180 itself as -180).
 double wrapPan(double degrees);
+// The horizontal field of view of a calibrated dome at zoom position z:
+// wide × (tele/wide)^z.
+double fieldOfView(const CameraCalibration &calibration, double zoom);
 
 } // namespace ptztools

@@ -285,7 +285,12 @@ int run(const Options &o)
     if (!o.calibration.empty())
         report.moveAsCalibrated(
             readCalibration(o.calibration),
-            {1.0 + o.speedErrorPercent / 100.0, std::chrono::milliseconds(o.telegramDelayMs)});
+            {1.0 + o.speedErrorPercent / 100.0, std::chrono::milliseconds(o.telegramDelayMs),
+             // A virtual camera on a pseudo-terminal or a TCP port hears the
+             // bytes as soon as they are written; a dome on a line hears
+             // them at the line's pace.
+             o.virtualCamera && o.port.empty() ? std::optional<int>(settings.baud)
+                                               : std::nullopt});
     LineMonitor monitor;
     if (!o.summary)
         monitor.addObserver(report);

@@ -11,6 +11,8 @@
 #include <set>
 
 #include "asio.h"
+#include "calibration.h"
+#include "camera_positions.h"
 #include "camera_number_option.h"
 #include "capabilities.h"
 #include "command_line.h"
@@ -27,6 +29,7 @@
 #include "password_file.h"
 #include "port_error.h"
 #include "port_options.h"
+#include "position_tracker.h"
 #include "request_log.h"
 #include "session_log.h"
 #include "setup_error.h"
@@ -49,6 +52,7 @@ struct Options {
     std::string passwordFile;
     std::vector<std::string> streamUris;
     int maxMoveMs = 10000;
+    std::string calibration;
     bool discovery = false;
     int discoveryPort = ptzonvif::kDiscoveryPort;
     bool web = false;
@@ -146,11 +150,28 @@ int run(Options options)
         throw ptztools::SetupError("the driver's capabilities are not readable: " + caps.problem);
     const char *const *models = driver.api().getModelList(nullptr);
     const std::string model = models != nullptr && models[0] != nullptr ? models[0] : "PTZ camera";
-    const ptzonvif::VelocityMap velocity(
-        ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Pan),
-        ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Tilt));
+    const ptztools::AxisSteps panSteps = ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Pan);
+    const ptztools::AxisSteps tiltSteps =
+        ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Tilt);
+    const ptzonvif::VelocityMap velocity(panSteps, tiltSteps);
     if (velocity.panSpeeds().empty() || velocity.tiltSpeeds().empty())
         throw ptztools::SetupError("the driver moves at no pan or tilt speed the probe finds");
+    ptztools::LineCalibration calibration;
+    if (!options.calibration.empty()) {
+        try {
+            calibration = ptztools::readCalibration(options.calibration);
+        } catch (const ptztools::CalibrationError &e) {
+            throw ptztools::SetupError(std::string("--calibration: ") + e.what());
+        }
+        std::vector<int> kept, notKept;
+        for (const int camera : options.cameras)
+            (calibration.find(camera) != nullptr ? kept : notKept).push_back(camera);
+        say("positions kept for cameras " + (kept.empty() ? std::string("none") : joined(kept)) +
+            (notKept.empty() ? std::string()
+                             : "; not for " + joined(notKept) + ", which " +
+                                   options.calibration + " does not calibrate"));
+    }
+
     boost::asio::io_context io;
     // What requests cause, escaped and rate-limited: no peer can forge a
     // line, reach the terminal or flood the log.
@@ -166,6 +187,10 @@ int run(Options options)
         ptztools::formatLineSettings(runtime.lineSettings()) + "; driver " + model + ", cameras " +
         joined(options.cameras) + ", refresh every " +
         std::to_string(runtime.refreshInterval().count()) + " ms");
+    // The estimate reads every telegram after the line took it.
+    ptzonvif::PacedLineTime lineTime(runtime.lineSettings().baud);
+    ptzonvif::PositionTracker tracker(calibration, lineTime, std::chrono::steady_clock::now());
+    session.addSink(tracker);
 
     // Every way out (a signal, a lost or failing line, an internal error)
     // leaves through the tools' one exit policy: the cameras that moved or
@@ -249,6 +274,26 @@ int run(Options options)
     for (const int camera : options.cameras)
         cameras.stop(camera, true, true);
 
+    ptzonvif::StepSpeeds stepSpeeds;
+    for (const ptztools::StepRange &r : panSteps.steps)
+        if (r.step >= 0 && r.step < ptztools::kSpeedSteps)
+            stepSpeeds.pan[static_cast<std::size_t>(r.step)] = r.first;
+    for (const ptztools::StepRange &r : tiltSteps.steps)
+        if (r.step >= 0 && r.step < ptztools::kSpeedSteps)
+            stepSpeeds.tilt[static_cast<std::size_t>(r.step)] = r.first;
+    ptztools::MoveTiming timing;
+    // From a call to the camera acting on all of it: the wire time of a
+    // pan/tilt and a zoom telegram, which a call sends while both move.
+    timing.latency = std::chrono::microseconds((26LL + 18) * 10 * 1000000 /
+                                               runtime.lineSettings().baud);
+    ptzonvif::CameraPositions positions(io, cameras, tracker, stepSpeeds,
+                                        std::chrono::milliseconds(options.maxMoveMs), timing,
+                                        logRequest);
+    for (const int camera : options.cameras)
+        if (const ptztools::CameraCalibration *c = calibration.find(camera);
+            c != nullptr && c->homeOnStart)
+            positions.home(camera);
+
     ptzonvif::DeviceDescription description;
     description.manufacturer = "ptzonvif";
     description.model = model;
@@ -259,6 +304,11 @@ int run(Options options)
     // No presets: the driver accepts its preset commands and sends the camera
     // nothing, so a preset "set" or "gone to" here would be a claim, not a deed.
     description.maxMove = std::chrono::milliseconds(options.maxMoveMs);
+    // A calibrated camera's presets are the gateway's own, as many as the
+    // driver numbers.
+    description.positionPresets = caps.presetFirst && caps.presetLast
+                                      ? *caps.presetLast - *caps.presetFirst + 1
+                                      : ptzonvif::kPositionPresets;
 
     ptzonvif::HttpLimits limits;
     if (options.web)
@@ -275,7 +325,8 @@ int run(Options options)
     description.fallbackHost = hostPort;
     description.scheme = scheme;
     description.serial = ptzonvif::nameBasedUuid(model + " " + hostPort + " " + options.port);
-    ptzonvif::OnvifDevice device(description, velocity, cameras, credentials, logRequest);
+    ptzonvif::OnvifDevice device(description, velocity, cameras, credentials, logRequest,
+                                 calibration.cameras.empty() ? nullptr : &positions);
     if (options.web) {
         health = std::make_unique<ptzonvif::LineHealth>(runtime.lineSettings());
         session.addSink(*health);
@@ -374,6 +425,11 @@ try {
                    "serve HTTPS, ONVIF and the page alike: this PEM certificate chain (with "
                    "--tls-key)");
     app.add_option("--tls-key", options.tlsKey, "the PEM private key of --tls-cert");
+    app.add_option("--calibration", options.calibration,
+                   "calibration file of the line's domes (TOML, docs/position.md): the gateway "
+                   "then keeps each calibrated camera's position and offers absolute and "
+                   "relative moves, presets and a home position for it")
+        ->type_name("FILE");
     app.add_flag("--discovery", options.discovery, "answer WS-Discovery probes (UDP 3702)");
     app.add_option("--discovery-port", options.discoveryPort,
                    "UDP port for WS-Discovery (default 3702; 0 for any)")

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "onvif_namespaces.h"
+#include "position_spaces.h"
+#include "position_xml.h"
 #include "soap_request.h"
 #include "utf8_text.h"
 #include "xs_duration.h"
@@ -35,8 +37,9 @@ struct Operation {
     bool preAuthentication = false;
 };
 
-// Every operation the gateway answers. AbsoluteMove and RelativeMove are
-// listed so that they get the standard fault rather than "unknown".
+// Every operation the gateway answers. The moves to a position, the home
+// position and RemovePreset are listed for every camera: one whose position
+// is not kept gets the standard fault rather than "unknown".
 constexpr Operation kOperations[] = {
     {ns::kDevice, "GetSystemDateAndTime", true},
     {ns::kDevice, "GetCapabilities", true},
@@ -65,6 +68,13 @@ constexpr Operation kOperations[] = {
     {ns::kPtz, "RelativeMove"},
     {ns::kPtz, "GotoHomePosition"},
     {ns::kPtz, "SetHomePosition"},
+    {ns::kPtz, "RemovePreset"},
+};
+
+// The operations that need a camera's position.
+constexpr std::string_view kPositionOperations[] = {
+    "AbsoluteMove", "RelativeMove", "GotoHomePosition", "SetHomePosition",
+    "GetPresets",   "SetPreset",    "GotoPreset",       "RemovePreset",
 };
 
 // The services the gateway offers; a request in any other namespace (Imaging,
@@ -187,10 +197,11 @@ std::string mediaCapabilitiesXml(std::size_t profiles)
            "RTP_RTSP_TCP=\"true\"/></trt:Capabilities>";
 }
 
-std::string ptzCapabilitiesXml()
+std::string ptzCapabilitiesXml(bool statusPosition)
 {
-    return "<tptz:Capabilities EFlip=\"false\" Reverse=\"false\" MoveStatus=\"true\" "
-           "StatusPosition=\"false\"/>";
+    return std::string("<tptz:Capabilities EFlip=\"false\" Reverse=\"false\" MoveStatus=\"true\" "
+                       "StatusPosition=\"") +
+           (statusPosition ? "true" : "false") + "\"/>";
 }
 
 const XmlElement &required(const XmlElement &parent, std::string_view childNs,
@@ -245,6 +256,48 @@ std::string zoomSpaceXml(std::string_view element)
            "</tt:" + std::string(element) + ">";
 }
 
+
+// One component vector of a PTZVector (PanTilt or Zoom): its numbers, each
+// within [min, max], and the space it names, which must be one of `spaces`
+// (the first when it names none). `code` is the fault's detail.
+struct VectorRead {
+    double x = 0.0, y = 0.0;
+    std::string_view space;
+};
+
+std::optional<VectorRead> vectorOf(const XmlElement *parent, std::string_view name, bool twoAxes,
+                                   std::initializer_list<std::string_view> spaces, double min,
+                                   double max, std::string_view code)
+{
+    const XmlElement *vector = parent == nullptr ? nullptr : parent->child(ns::kSchema, name);
+    if (vector == nullptr)
+        return std::nullopt;
+    VectorRead out{0.0, 0.0, *spaces.begin()};
+    if (const std::string *s = vector->attribute("space")) {
+        const std::string_view asked = trimmed(*s);
+        bool known = false;
+        for (const std::string_view space : spaces)
+            if (asked == space) {
+                out.space = space;
+                known = true;
+            }
+        if (!known)
+            fail(invalidArgVal(std::string(code), "space not supported: " + *s));
+    }
+    auto component = [&](std::string_view attribute) {
+        const auto value = number(vector->attribute(attribute));
+        if (!value || *value < min || *value > max)
+            fail(invalidArgVal(std::string(code), std::string(name) + " " +
+                                                      std::string(attribute) + " not within " +
+                                                      std::to_string(static_cast<int>(min)) +
+                                                      " to " + std::to_string(static_cast<int>(max))));
+        return *value;
+    };
+    out.x = component("x");
+    if (twoAxes)
+        out.y = component("y");
+    return out;
+}
 } // namespace
 
 struct OnvifDevice::Call {
@@ -254,10 +307,24 @@ struct OnvifDevice::Call {
 };
 
 OnvifDevice::OnvifDevice(DeviceDescription description, VelocityMap velocity,
-                         CameraControl &cameras, UsernameTokenCheck &credentials, Log log)
+                         CameraControl &cameras, UsernameTokenCheck &credentials, Log log,
+                         CameraPositions *positions)
     : description_(std::move(description)), velocity_(std::move(velocity)), cameras_(cameras),
-      credentials_(credentials), log_(std::move(log))
+      credentials_(credentials), log_(std::move(log)), positions_(positions)
 {
+}
+
+const ptztools::CameraCalibration *OnvifDevice::positioned(int camera) const
+{
+    return positions_ == nullptr ? nullptr : positions_->calibration(camera);
+}
+
+bool OnvifDevice::anyPositioned() const
+{
+    for (const int camera : description_.cameras)
+        if (positioned(camera) != nullptr)
+            return true;
+    return false;
 }
 
 std::vector<std::string> OnvifDevice::scopes() const
@@ -429,7 +496,7 @@ std::string OnvifDevice::deviceOperation(Call &call)
         const Service services[] = {
             {ns::kDevice, kDevicePath, deviceCapabilitiesXml(), 2, 0},
             {ns::kMedia, kMediaPath, mediaCapabilitiesXml(description_.cameras.size()), 2, 0},
-            {ns::kPtz, kPtzPath, ptzCapabilitiesXml(), 2, 0},
+            {ns::kPtz, kPtzPath, ptzCapabilitiesXml(anyPositioned()), 2, 0},
         };
         std::string body = "<tds:GetServicesResponse>";
         for (const Service &s : services) {
@@ -539,8 +606,9 @@ std::string OnvifDevice::ptzConfigurationXml(int camera, std::string_view prefix
     const std::string n = std::to_string(camera);
     const std::string element = std::string(prefix) + ":PTZConfiguration";
     return "<" + element + " token=\"ptz_" + n + "\"><tt:Name>Camera " + n +
-           "</tt:Name><tt:UseCount>1</tt:UseCount><tt:NodeToken>node_" + n +
-           "</tt:NodeToken><tt:DefaultContinuousPanTiltVelocitySpace>" +
+           "</tt:Name><tt:UseCount>1</tt:UseCount><tt:NodeToken>node_" + n + "</tt:NodeToken>" +
+           (positioned(camera) != nullptr ? defaultPositionSpacesXml() : std::string()) +
+           "<tt:DefaultContinuousPanTiltVelocitySpace>" +
            std::string(ns::kVelocityGenericSpace) +
            "</tt:DefaultContinuousPanTiltVelocitySpace><tt:DefaultContinuousZoomVelocitySpace>" +
            std::string(ns::kZoomVelocityGenericSpace) +
@@ -551,14 +619,20 @@ std::string OnvifDevice::ptzConfigurationXml(int camera, std::string_view prefix
 std::string OnvifDevice::nodeXml(int camera) const
 {
     const std::string n = std::to_string(camera);
+    const bool positions = positioned(camera) != nullptr;
     int presets = 0;
-    if (description_.presetFirst && description_.presetLast)
+    if (positions)
+        presets = description_.positionPresets;
+    else if (description_.presetFirst && description_.presetLast)
         presets = *description_.presetLast - *description_.presetFirst + 1;
     return "token=\"node_" + n + "\" FixedHomePosition=\"false\"><tt:Name>Camera " + n +
-           "</tt:Name><tt:SupportedPTZSpaces>" + panTiltSpaceXml("ContinuousPanTiltVelocitySpace") +
+           "</tt:Name><tt:SupportedPTZSpaces>" +
+           (positions ? positionSpacesXml() : std::string()) +
+           panTiltSpaceXml("ContinuousPanTiltVelocitySpace") +
            zoomSpaceXml("ContinuousZoomVelocitySpace") +
            "</tt:SupportedPTZSpaces><tt:MaximumNumberOfPresets>" + std::to_string(presets) +
-           "</tt:MaximumNumberOfPresets><tt:HomeSupported>false</tt:HomeSupported>";
+           "</tt:MaximumNumberOfPresets><tt:HomeSupported>" + (positions ? "true" : "false") +
+           "</tt:HomeSupported>";
 }
 
 std::string OnvifDevice::continuousMove(const Call &call, int camera)
@@ -603,8 +677,18 @@ std::string OnvifDevice::ptzOperation(Call &call)
 {
     const std::string &name = call.operation.name;
     const XmlElement &op = call.operation;
+    for (const std::string_view positional : kPositionOperations)
+        if (name == positional) {
+            const int camera = cameraOfProfile(op);
+            if (positioned(camera) != nullptr)
+                return positionOperation(call, camera);
+        }
     if (name == "AbsoluteMove" || name == "RelativeMove")
         fail(actionNotSupported());
+    if (name == "RemovePreset") {
+        cameraOfProfile(op);
+        fail(actionNotSupported("this camera keeps no presets"));
+    }
     // The gateway knows no position of a camera (HomeSupported is false):
     // there is no home to go to, and none to store.
     if (name == "GotoHomePosition") {
@@ -617,7 +701,7 @@ std::string OnvifDevice::ptzOperation(Call &call)
         fail(actionNotSupported("no home position: the gateway knows no camera positions"));
     }
     if (name == "GetServiceCapabilities")
-        return "<tptz:GetServiceCapabilitiesResponse>" + ptzCapabilitiesXml() +
+        return "<tptz:GetServiceCapabilitiesResponse>" + ptzCapabilitiesXml(anyPositioned()) +
                "</tptz:GetServiceCapabilitiesResponse>";
     if (name == "GetNodes") {
         std::string body = "<tptz:GetNodesResponse>";
@@ -644,9 +728,11 @@ std::string OnvifDevice::ptzOperation(Call &call)
                "</tptz:GetConfigurationResponse>";
     }
     if (name == "GetConfigurationOptions") {
-        cameraOfToken(required(op, ns::kPtz, "ConfigurationToken").text, "ptz_", "ter:NoConfig");
+        const int camera = cameraOfToken(required(op, ns::kPtz, "ConfigurationToken").text,
+                                         "ptz_", "ter:NoConfig");
         return "<tptz:GetConfigurationOptionsResponse><tptz:PTZConfigurationOptions>"
                "<tt:Spaces>" +
+               (positioned(camera) != nullptr ? positionSpacesXml() : std::string()) +
                panTiltSpaceXml("ContinuousPanTiltVelocitySpace") +
                zoomSpaceXml("ContinuousZoomVelocitySpace") +
                "</tt:Spaces><tt:PTZTimeout><tt:Min>PT0S</tt:Min><tt:Max>" +
@@ -655,6 +741,8 @@ std::string OnvifDevice::ptzOperation(Call &call)
                "</tptz:GetConfigurationOptionsResponse>";
     }
     const int camera = cameraOfProfile(op);
+    if (positioned(camera) != nullptr && (name == "ContinuousMove" || name == "Stop"))
+        positions_->cancel(camera); // the move to a position gives way
     if (name == "ContinuousMove")
         return continuousMove(call, camera);
     if (name == "Stop") {
@@ -668,16 +756,23 @@ std::string OnvifDevice::ptzOperation(Call &call)
         return "<tptz:StopResponse/>";
     }
     if (name == "GetStatus") {
-        const MotionState motion = cameras_.motion(camera);
+        MotionState motion = cameras_.motion(camera);
+        std::string position;
+        if (const ptztools::CameraCalibration *c = positioned(camera)) {
+            const ptztools::AxesMoving moving = positions_->moving(camera);
+            motion = {moving.panTilt, moving.zoom};
+            position = "<tt:Position>" + positionVectorXml(*c, positions_->position(camera)) +
+                       "</tt:Position>";
+        }
         const auto down = cameras_.lineDown();
         // With the line down, what the camera does is not known: it may go
         // on with the last move it heard.
         const auto state = [&down](bool moving) {
             return down ? "UNKNOWN" : moving ? "MOVING" : "IDLE";
         };
-        return std::string("<tptz:GetStatusResponse><tptz:PTZStatus><tt:MoveStatus><tt:PanTilt>") +
-               state(motion.panTilt) + "</tt:PanTilt><tt:Zoom>" + state(motion.zoom) +
-               "</tt:Zoom></tt:MoveStatus>" +
+        return "<tptz:GetStatusResponse><tptz:PTZStatus>" + position +
+               "<tt:MoveStatus><tt:PanTilt>" + state(motion.panTilt) + "</tt:PanTilt><tt:Zoom>" +
+               state(motion.zoom) + "</tt:Zoom></tt:MoveStatus>" +
                (down ? "<tt:Error>" + xmlEscape("the line to the cameras is down (" + *down + ")") +
                            "</tt:Error>"
                      : std::string()) +
@@ -734,6 +829,123 @@ std::string OnvifDevice::ptzOperation(Call &call)
     if (cameras_.setPreset(camera, preset) != 0)
         fail(invalidArgVal("ter:NoToken", "the driver refused preset " + std::to_string(preset)));
     presetNames_[camera][preset] = presetName;
+    return "<tptz:SetPresetResponse><tptz:PresetToken>" + std::to_string(preset) +
+           "</tptz:PresetToken></tptz:SetPresetResponse>";
+}
+
+// The operations of a calibrated camera that need its position.
+std::string OnvifDevice::positionOperation(const Call &call, int camera)
+{
+    const std::string &name = call.operation.name;
+    const XmlElement &op = call.operation;
+    const ptztools::CameraCalibration &c = *positioned(camera);
+    const std::string who = " camera " + std::to_string(camera) + " (" +
+                            std::string(call.request.peer) + ")";
+    if (name == "AbsoluteMove") {
+        const XmlElement &position = required(op, ns::kPtz, "Position");
+        const auto panTilt = vectorOf(&position, "PanTilt", true, {ns::kPositionGenericSpace}, -1,
+                                      1, "ter:InvalidPosition");
+        const auto zoom = vectorOf(&position, "Zoom", false, {ns::kZoomPositionGenericSpace}, 0, 1,
+                                   "ter:InvalidPosition");
+        const ptztools::Position p =
+            fromGeneric(c, {panTilt ? panTilt->x : 0.0, panTilt ? panTilt->y : 0.0,
+                            zoom ? zoom->x : 0.0});
+        ptztools::MoveTarget target;
+        if (panTilt) {
+            target.pan = p.pan;
+            target.tilt = p.tilt;
+        }
+        if (zoom)
+            target.zoom = p.zoom;
+        log_("AbsoluteMove" + who + " to" +
+             (panTilt ? " pan " + std::to_string(p.pan) + " tilt " + std::to_string(p.tilt)
+                      : std::string()) +
+             (zoom ? " zoom " + std::to_string(p.zoom) : std::string()));
+        positions_->moveTo(camera, target);
+        return "<tptz:AbsoluteMoveResponse/>";
+    }
+    if (name == "RelativeMove") {
+        const XmlElement &translation = required(op, ns::kPtz, "Translation");
+        const auto panTilt =
+            vectorOf(&translation, "PanTilt", true,
+                     {ns::kTranslationGenericSpace, ns::kTranslationSpaceFov}, -1, 1,
+                     "ter:InvalidTranslation");
+        const auto zoom = vectorOf(&translation, "Zoom", false, {ns::kZoomTranslationGenericSpace},
+                                   -1, 1, "ter:InvalidTranslation");
+        Translation by;
+        if (panTilt)
+            by = panTilt->space == ns::kTranslationSpaceFov
+                     ? fieldOfViewTranslation(c, positions_->position(camera).zoom, panTilt->x,
+                                              panTilt->y)
+                     : genericTranslation(c, panTilt->x, panTilt->y);
+        const double zoomBy = zoom ? zoom->x : 0.0;
+        log_("RelativeMove" + who + " by pan " + std::to_string(by.pan) + " tilt " +
+             std::to_string(by.tilt) + " zoom " + std::to_string(zoomBy));
+        positions_->moveBy(camera, by.pan, by.tilt, zoomBy);
+        return "<tptz:RelativeMoveResponse/>";
+    }
+    if (name == "GotoHomePosition") {
+        log_("GotoHomePosition" + who);
+        positions_->gotoHome(camera);
+        return "<tptz:GotoHomePositionResponse/>";
+    }
+    if (name == "SetHomePosition") {
+        log_("SetHomePosition" + who);
+        positions_->setHome(camera);
+        return "<tptz:SetHomePositionResponse/>";
+    }
+    if (name == "GetPresets")
+        return "<tptz:GetPresetsResponse>" + presetsXml(c, positions_->presets(camera)) +
+               "</tptz:GetPresetsResponse>";
+    if (name == "SetPreset")
+        return setPositionPreset(call, camera);
+    // GotoPreset, RemovePreset: a preset that is set.
+    const std::string_view token = trimmed(required(op, ns::kPtz, "PresetToken").text);
+    int32_t preset = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), preset);
+    if (error != std::errc{} || end != token.data() + token.size() ||
+        !positions_->presets(camera).contains(preset))
+        fail(invalidArgVal("ter:NoToken", "no such preset: " + std::string(token)));
+    log_(name + who + " preset " + std::to_string(preset));
+    if (name == "GotoPreset") {
+        positions_->gotoPreset(camera, preset);
+        return "<tptz:GotoPresetResponse/>";
+    }
+    positions_->removePreset(camera, preset);
+    return "<tptz:RemovePresetResponse/>";
+}
+
+// SetPreset on a calibrated camera: the estimate now, under the token given
+// (a new one when none is), with its name.
+std::string OnvifDevice::setPositionPreset(const Call &call, int camera)
+{
+    const XmlElement &op = call.operation;
+    const auto &presets = positions_->presets(camera);
+    int32_t preset = 0;
+    if (const XmlElement *token = op.child(ns::kPtz, "PresetToken")) {
+        const std::string_view t = trimmed(token->text);
+        const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), preset);
+        if (error != std::errc{} || end != t.data() + t.size() || t.front() == '0' || preset < 1 ||
+            preset > description_.positionPresets)
+            fail(invalidArgVal("ter:NoToken", "no such preset: " + std::string(t) +
+                                                  " (tokens 1 to " +
+                                                  std::to_string(description_.positionPresets) +
+                                                  ")"));
+    } else {
+        preset = 1;
+        while (preset <= description_.positionPresets && presets.contains(preset))
+            ++preset;
+        if (preset > description_.positionPresets)
+            fail({500, "s:Receiver", "ter:Action", "ter:TooManyPresets",
+                  "every preset is set; name one by its token"});
+    }
+    std::string presetName = "Preset " + std::to_string(preset);
+    if (const XmlElement *n = op.child(ns::kPtz, "PresetName");
+        n != nullptr && !trimmed(n->text).empty())
+        presetName = std::string(utf8Prefix(trimmed(n->text), 64));
+    log_("SetPreset camera " + std::to_string(camera) + " (" + std::string(call.request.peer) +
+         ") preset " + std::to_string(preset));
+    positions_->setPreset(camera, preset, presetName);
     return "<tptz:SetPresetResponse><tptz:PresetToken>" + std::to_string(preset) +
            "</tptz:PresetToken></tptz:SetPresetResponse>";
 }

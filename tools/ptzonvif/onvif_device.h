@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "camera_control.h"
+#include "camera_positions.h"
 #include "soap_writer.h"
 #include "username_token_check.h"
 #include "velocity_map.h"
@@ -40,6 +41,9 @@ struct DeviceDescription {
     std::vector<int> cameras;    // bus addresses
     std::map<int, std::string> streamUris;
     std::optional<int> presetFirst, presetLast;
+    // Presets the gateway keeps itself for a calibrated camera: tokens 1 to
+    // this.
+    int positionPresets = 0;
     std::chrono::milliseconds maxMove{10000};
 };
 
@@ -70,8 +74,9 @@ class OnvifDevice {
 public:
     using Log = std::function<void(const std::string &)>;
 
+    // `positions`: the cameras whose position is kept (none: no camera's).
     OnvifDevice(DeviceDescription description, VelocityMap velocity, CameraControl &cameras,
-                UsernameTokenCheck &credentials, Log log);
+                UsernameTokenCheck &credentials, Log log, CameraPositions *positions = nullptr);
 
     HttpReply handle(const DeviceRequest &request);
 
@@ -86,6 +91,9 @@ private:
     int cameraOfToken(std::string_view token, std::string_view prefix,
                       std::string_view detailCode) const;
     int32_t presetToken(std::string_view token) const;
+    // A calibrated camera's calibration; none for another.
+    const ptztools::CameraCalibration *positioned(int camera) const;
+    bool anyPositioned() const;
 
     std::string deviceOperation(Call &call);
     std::string mediaOperation(Call &call);
@@ -97,12 +105,17 @@ private:
     std::string ptzConfigurationXml(int camera, std::string_view prefix) const;
     std::string nodeXml(int camera) const;
     std::string continuousMove(const Call &call, int camera);
+    // The operations of a calibrated camera that need its position; empty
+    // for an operation that is not one of them.
+    std::string positionOperation(const Call &call, int camera);
+    std::string setPositionPreset(const Call &call, int camera);
 
     DeviceDescription description_;
     VelocityMap velocity_;
     CameraControl &cameras_;
     UsernameTokenCheck &credentials_;
     Log log_;
+    CameraPositions *positions_;
     std::map<int, std::map<int32_t, std::string>> presetNames_; // per camera: set in this run
 };
 

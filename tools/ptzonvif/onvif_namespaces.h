@@ -30,6 +30,17 @@ inline constexpr std::string_view kVelocityGenericSpace =
     "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace";
 inline constexpr std::string_view kZoomVelocityGenericSpace =
     "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace";
+// The position and translation spaces of a calibrated camera.
+inline constexpr std::string_view kPositionGenericSpace =
+    "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace";
+inline constexpr std::string_view kZoomPositionGenericSpace =
+    "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace";
+inline constexpr std::string_view kTranslationGenericSpace =
+    "http://www.onvif.org/ver10/tptz/PanTiltSpaces/TranslationGenericSpace";
+inline constexpr std::string_view kTranslationSpaceFov =
+    "http://www.onvif.org/ver10/tptz/PanTiltSpaces/TranslationSpaceFov";
+inline constexpr std::string_view kZoomTranslationGenericSpace =
+    "http://www.onvif.org/ver10/tptz/ZoomSpaces/TranslationGenericSpace";
 inline constexpr std::string_view kPanTiltSpeedSpace =
     "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace";
 inline constexpr std::string_view kZoomSpeedSpace =

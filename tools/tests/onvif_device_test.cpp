@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "onvif_device.h"
+#include "onvif_schema_check.h"
 #include "onvif_test_support.h"
-#include "scratch_dir.h"
 #include "soap_request.h"
 #include "tool_process.h"
 #include "utf8_text.h"
@@ -598,14 +598,7 @@ TEST_F(OnvifOperations, WithTheLineDownMovesGetAFaultAndTheStatusSaysWhy)
 // schemas' folder this is skipped with a notice, except under CI.
 TEST_F(OnvifOperations, EveryAnswerIsValidAgainstTheOnvifSchemas)
 {
-    const std::filesystem::path schemas = ONVIF_SCHEMA_DIR;
-    if (!std::filesystem::is_directory(schemas)) {
-        const char *ci = std::getenv("CI");
-        if (ci != nullptr && std::string(ci) == "true")
-            FAIL() << "no ONVIF schemas in " << schemas << " (set ONVIF_SCHEMA_DIR)";
-        GTEST_SKIP() << "no ONVIF schemas in " << schemas
-                     << ": answers not validated (set ONVIF_SCHEMA_DIR)";
-    }
+    PTZ_REQUIRE_ONVIF_SCHEMAS();
     const std::string device = "xmlns=\"http://www.onvif.org/ver10/device/wsdl\"";
     const std::string media = "xmlns=\"http://www.onvif.org/ver10/media/wsdl\"";
     const std::string ptz = kPtz;
@@ -647,35 +640,18 @@ TEST_F(OnvifOperations, EveryAnswerIsValidAgainstTheOnvifSchemas)
         "<GetImagingSettings xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>",
         "<GetNode " + ptz + "><NodeToken>node_2</NodeToken></GetNode>",
     };
-    const ptztools::testing::ScratchDir scratch("onvif-answers");
-    const std::filesystem::path &dir = scratch.dir();
-    std::string command =
-        "'" + std::string(PYTHON3) + "' '" + ONVIF_SCHEMA_CHECK + "' '" + schemas.string() + "'";
-    int n = 0;
-    for (const std::string &request : requests) {
-        const HttpReply reply = send(signedRequest(request), kPtzPath);
-        const auto file = dir / ("answer-" + std::to_string(++n) + ".xml");
-        std::ofstream(file) << reply.body;
-        command += " '" + file.string() + "'";
-    }
+    std::vector<std::string> answers;
+    for (const std::string &request : requests)
+        answers.push_back(send(signedRequest(request), kPtzPath).body);
     // With the line down: the status that says so, and the moves' faults.
     cameras.down = "tcp:server:4001: the connection was closed by the other end";
     for (const std::string &request :
          {"<GetStatus " + ptz + ">" + profile + "</GetStatus>",
           "<ContinuousMove " + ptz + ">" + profile + "<Velocity><PanTilt x=\"0.5\" y=\"0\" " +
               kSchema + "/></Velocity></ContinuousMove>",
-          "<Stop " + ptz + ">" + profile + "</Stop>"}) {
-        const HttpReply reply = send(signedRequest(request), kPtzPath);
-        const auto file = dir / ("answer-" + std::to_string(++n) + ".xml");
-        std::ofstream(file) << reply.body;
-        command += " '" + file.string() + "'";
-    }
-    command += " 2>&1";
-    const auto checked = ptztools::testing::runTool(ptztools::testing::shellCommand(command), {});
-    const std::string &out = checked.output;
-    const auto status = checked.status;
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find(std::to_string(n) + " answers checked: all valid"), std::string::npos);
+          "<Stop " + ptz + ">" + profile + "</Stop>"})
+        answers.push_back(send(signedRequest(request), kPtzPath).body);
+    testing::expectValidAnswers(answers);
 }
 
 } // namespace

@@ -56,6 +56,8 @@ void CameraModel::moveAsCalibrated(const LineCalibration &calibration, const Dom
 {
     calibration_ = calibration;
     faults_ = faults;
+    if (faults.pacedBaud)
+        pace_.emplace(*faults.pacedBaud);
     for (auto &[number, c] : calibration_.cameras) {
         for (double &speed : c.panDegreesPerSecond)
             speed *= faults.speedFactor;
@@ -65,10 +67,16 @@ void CameraModel::moveAsCalibrated(const LineCalibration &calibration, const Dom
     }
 }
 
-void CameraModel::moveDome(CameraState &cam, const Telegram &t, MonitorTime now) const
+void CameraModel::moveDome(CameraState &cam, const Telegram &t, MonitorTime now)
 {
     if (calibration_.cameras.empty())
         return;
+    // Every telegram on the line paces the ones after it, whoever it is for.
+    MonitorTime heard = now;
+    if (pace_) {
+        pace_->wrote(t.bytes.size(), now);
+        heard = std::max(now, pace_->done());
+    }
     if (!cam.dome) {
         int number = -1;
         std::from_chars(t.address.data(), t.address.data() + t.address.size(), number);
@@ -79,7 +87,7 @@ void CameraModel::moveDome(CameraState &cam, const Telegram &t, MonitorTime now)
     }
     if (t.kind == TelegramKind::PanTilt || t.kind == TelegramKind::Zoom ||
         t.kind == TelegramKind::ZoomFocusStop)
-        cam.domeLater.push_back({now + faults_.delay, t.kind, t.motion, cam.zoom});
+        cam.domeLater.push_back({heard + faults_.delay, t.kind, t.motion, cam.zoom});
     // What has taken effect by now, in the order heard: the model is then
     // at `now` or before, where the report asks it.
     while (!cam.domeLater.empty() && cam.domeLater.front().at <= now) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calibration.h"
+#include "line_pace.h"
 #include "motion_model.h"
 #include "telegram.h"
 
@@ -60,6 +61,10 @@ struct CameraFlag {
 struct DomeFaults {
     double speedFactor = 1.0; // 1.03: 3 % faster than calibrated
     std::chrono::milliseconds delay{0};
+    // The bytes come without the line's pace (a pseudo-terminal, a TCP
+    // port): each telegram takes effect when its last byte would have been
+    // out on a line at this baud rate, after the bytes heard before it.
+    std::optional<int> pacedBaud;
 };
 
 class CameraModel {
@@ -81,12 +86,13 @@ public:
     std::chrono::milliseconds timerInterval() const { return interval_; }
 
 private:
-    void moveDome(CameraState &camera, const Telegram &telegram, MonitorTime now) const;
+    void moveDome(CameraState &camera, const Telegram &telegram, MonitorTime now);
 
     std::chrono::milliseconds interval_;
     std::map<std::string, CameraState> cameras_;
     LineCalibration calibration_; // with the faults applied
     DomeFaults faults_;
+    std::optional<LinePace> pace_; // with faults_.pacedBaud
 };
 
 // "menu closed, pan right step 6, tilt stop, zoom stop, focus far".

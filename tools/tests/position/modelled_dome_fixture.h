@@ -1,0 +1,191 @@
+// ptzonvif with a calibration on the pseudo-terminal of `ptzmon --virtual`
+// with the same calibration: the gateway keeps its estimate, the modelled
+// dome tells where it really points with every telegram it hears.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "asio.h"
+#include "onvif_gateway_fixture.h"
+#include "onvif_test_support.h"
+#include "scratch_dir.h"
+
+namespace ptztools::testing {
+
+using namespace std::chrono_literals;
+using ptzonvif::gateway_test::Process;
+
+// A fast dome: the speed steps of a typical one, an endless pan, a tilt
+// from straight down to horizontal, a two-second zoom.
+inline constexpr const char *kFastDome = R"([camera.1]
+pan_degrees_per_second  = [0.10, 0.21, 0.47, 1.00, 3.19, 7.06, 12.01, 18.27, 26.54, 35.55, 44.97, 57.52, 71.63, 86.02, 103.10, 120.24]
+tilt_degrees_per_second = [0.10, 0.21, 0.47, 1.00, 3.19, 7.06, 12.01, 18.27, 26.54, 35.55, 44.97, 57.52, 71.63, 86.02, 103.10, 120.24]
+pan_endless = true
+tilt_range_degrees = [-90.0, 0.0]
+zoom_seconds = 2.0
+field_of_view_degrees = [48.0, 2.4]
+)";
+
+struct DomeAt {
+    double pan = 0.0, tilt = 0.0, zoom = 0.0;
+};
+
+struct GatewayStatus {
+    DomeAt at; // from the generic position space: pan x × 180, tilt -45 + y × 45
+    bool panTiltMoving = false, zoomMoving = false;
+};
+
+inline double panError(double a, double b)
+{
+    double d = std::fmod(a - b + 540.0, 360.0) - 180.0;
+    return std::abs(d);
+}
+
+class GatewayOnModelledDome : public ::testing::Test {
+protected:
+    ScratchDir scratch{"ptz_position_gateway"};
+    Process dome, gateway;
+    int httpPort = 0;
+    int nonce = 0;
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::printf("the gateway's log:\n%s\n", log().c_str());
+        for (Process *p : {&gateway, &dome})
+            if (p->pid > 0) {
+                ::kill(p->pid, SIGTERM);
+                p->wait();
+            }
+    }
+
+    // Both programs on `calibration`; `domeOptions` make the dome differ
+    // from it (--speed-error ...).
+    void start(const std::string &calibration, const std::vector<std::string> &domeOptions = {})
+    {
+        std::ofstream(scratch.path("dome.toml")) << calibration;
+        std::ofstream(scratch.path("password")) << "pw\n";
+        std::filesystem::permissions(scratch.path("password"),
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+        std::vector<std::string> args{PTZMON,   "--json",        "--virtual",
+                                      "--link", scratch.path("line"), "--calibration",
+                                      scratch.path("dome.toml")};
+        args.insert(args.end(), domeOptions.begin(), domeOptions.end());
+        dome = Process::start(args, scratch.path("dome.err"));
+        for (;;) {
+            const auto line = dome.line(60s);
+            ASSERT_TRUE(line) << "the modelled dome did not start: " << scratch.read("dome.err");
+            const auto item = nlohmann::json::parse(*line, nullptr, false);
+            if (item.is_object() && item.value("event", "") == "virtual")
+                break;
+        }
+        gateway = Process::start({PTZONVIF, "--port", scratch.path("line"), "--camera", "1",
+                                  "--listen", "127.0.0.1:0", "--user", "operator",
+                                  "--password-file", scratch.path("password"), "--calibration",
+                                  scratch.path("dome.toml"), DRIVER},
+                                 scratch.path("gateway.err"));
+        for (;;) {
+            const auto text = gateway.line(60s);
+            ASSERT_TRUE(text) << "the gateway did not start: " << scratch.read("gateway.err");
+            std::smatch m;
+            if (std::regex_search(*text, m,
+                                  std::regex("^listening on http://127.0.0.1:([0-9]+)/"))) {
+                httpPort = std::stoi(m[1]);
+                break;
+            }
+        }
+    }
+
+    std::string log() const { return scratch.read("gateway.err"); }
+
+    // One PTZ request; the body of the answer (which must be an OK).
+    std::string ptz(const std::string &operation)
+    {
+        namespace http = boost::beast::http;
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"),
+                        static_cast<unsigned short>(httpPort)});
+        http::request<http::string_body> request{http::verb::post, "/onvif/ptz_service", 11};
+        request.set(http::field::host, "127.0.0.1");
+        request.body() = ptzonvif::testing::envelope(
+            ptzonvif::testing::securityHeader(
+                "operator", "pw", "nonce-" + std::to_string(++nonce),
+                ptzonvif::testing::isoCreated(std::chrono::system_clock::now())),
+            "<" + operation.substr(0, operation.find_first_of(" >")) +
+                " xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"" +
+                operation.substr(operation.find_first_of(" >")));
+        request.prepare_payload();
+        http::write(socket, request);
+        boost::beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(socket, buffer, response);
+        EXPECT_EQ(response.result_int(), 200u) << operation << "\n" << response.body();
+        return response.body();
+    }
+
+    GatewayStatus status()
+    {
+        const std::string body =
+            ptz("GetStatus><ProfileToken>profile_1</ProfileToken></GetStatus>");
+        GatewayStatus s;
+        std::smatch m;
+        if (std::regex_search(body, m,
+                              std::regex("<tt:PanTilt x=\"([^\"]+)\" y=\"([^\"]+)\"[^>]*/><tt:Zoom "
+                                         "x=\"([^\"]+)\"")))
+            s.at = {std::stod(m[1]) * 180.0, -45.0 + std::stod(m[2]) * 45.0, std::stod(m[3])};
+        else
+            ADD_FAILURE() << "no position in " << body;
+        s.panTiltMoving = body.find("<tt:PanTilt>MOVING</tt:PanTilt>") != std::string::npos;
+        s.zoomMoving = body.find("<tt:Zoom>MOVING</tt:Zoom>") != std::string::npos;
+        return s;
+    }
+
+    // Waits, telegram by telegram on the dome, until the gateway says the
+    // camera is idle.
+    void waitIdle()
+    {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < end) {
+            const GatewayStatus s = status();
+            if (!s.panTiltMoving && !s.zoomMoving)
+                return;
+            dome.line(300ms); // the next telegram, or a while without one
+        }
+        ADD_FAILURE() << "the move did not end\n" << log();
+    }
+
+    // Where the dome points once everything the gateway sent has reached
+    // it: a Stop's telegrams mark the end (its lens stop is the last).
+    DomeAt truth()
+    {
+        ptz("Stop><ProfileToken>profile_1</ProfileToken></Stop>");
+        for (;;) {
+            const auto line = dome.line(20s);
+            if (!line) {
+                ADD_FAILURE() << "the Stop's telegrams did not reach the dome\n" << log();
+                return {};
+            }
+            // A line cut off by a wait that ended is no JSON: passed over.
+            const auto item = nlohmann::json::parse(*line, nullptr, false);
+            if (item.is_object() && item.value("kind", "") == "zoom/focus stop")
+                return {item["pan_deg"].get<double>(), item["tilt_deg"].get<double>(),
+                        item["zoom"].get<double>()};
+        }
+    }
+};
+
+} // namespace ptztools::testing
