@@ -289,8 +289,7 @@ int run(const Options &o)
              // A virtual camera on a pseudo-terminal or a TCP port hears the
              // bytes as soon as they are written; a dome on a line hears
              // them at the line's pace.
-             o.virtualCamera && o.port.empty() ? std::optional<int>(settings.baud)
-                                               : std::nullopt});
+             o.virtualCamera && o.port.empty() ? std::optional<int>(settings.baud) : std::nullopt});
     LineMonitor monitor;
     if (!o.summary)
         monitor.addObserver(report);

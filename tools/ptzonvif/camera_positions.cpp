@@ -213,8 +213,7 @@ bool CameraPositions::send(int camera, const CameraMotion &motion)
         return false;
     Camera &c = cameraOf(camera);
     c.lastSent = std::chrono::steady_clock::now();
-    cameras_.continuousMove(camera, *pan, *tilt, VelocityMap::zoom(motion.zoomDirection),
-                            maxMove_);
+    cameras_.continuousMove(camera, *pan, *tilt, VelocityMap::zoom(motion.zoomDirection), maxMove_);
     // The tracker has seen the telegrams, if the driver sent them.
     return tracker_.find(camera)->ahead().motion() == motion;
 }
@@ -223,11 +222,12 @@ void CameraPositions::askAgainAt(int camera, Time at)
 {
     Camera &c = cameraOf(camera);
     c.timer.expires_at(at);
-    c.timer.async_wait([this, camera, generation = c.generation](const boost::system::error_code &e) {
-        if (e || cameraOf(camera).generation != generation)
-            return;
-        step(camera);
-    });
+    c.timer.async_wait(
+        [this, camera, generation = c.generation](const boost::system::error_code &e) {
+            if (e || cameraOf(camera).generation != generation)
+                return;
+            step(camera);
+        });
 }
 
 void CameraPositions::finish(int camera, const std::string &why)
@@ -236,7 +236,8 @@ void CameraPositions::finish(int camera, const std::string &why)
     ++c.generation;
     c.job = Camera::Job::None;
     c.target.reset();
-    log_("camera " + std::to_string(camera) + ": " + why + ", at " + positionText(position(camera)));
+    log_("camera " + std::to_string(camera) + ": " + why + ", at " +
+         positionText(position(camera)));
 }
 
 void CameraPositions::step(int camera)
@@ -299,8 +300,8 @@ void CameraPositions::step(int camera)
     if (!(plan.motion == model.motion())) {
         if (++c.telegrams > kMostTelegramsPerMove) {
             send(camera, CameraMotion{});
-            finish(camera, "move given up after " + std::to_string(kMostTelegramsPerMove) +
-                               " steps");
+            finish(camera,
+                   "move given up after " + std::to_string(kMostTelegramsPerMove) + " steps");
             return;
         }
         if (!send(camera, plan.motion)) {

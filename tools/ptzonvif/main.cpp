@@ -12,8 +12,8 @@
 
 #include "asio.h"
 #include "calibration.h"
-#include "camera_positions.h"
 #include "camera_number_option.h"
+#include "camera_positions.h"
 #include "capabilities.h"
 #include "command_line.h"
 #include "config_file.h"
@@ -150,7 +150,8 @@ int run(Options options)
         throw ptztools::SetupError("the driver's capabilities are not readable: " + caps.problem);
     const char *const *models = driver.api().getModelList(nullptr);
     const std::string model = models != nullptr && models[0] != nullptr ? models[0] : "PTZ camera";
-    const ptztools::AxisSteps panSteps = ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Pan);
+    const ptztools::AxisSteps panSteps =
+        ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Pan);
     const ptztools::AxisSteps tiltSteps =
         ptztools::probeSpeedSteps(driver.api(), ptztools::Axis::Tilt);
     const ptzonvif::VelocityMap velocity(panSteps, tiltSteps);
@@ -168,8 +169,8 @@ int run(Options options)
             (calibration.find(camera) != nullptr ? kept : notKept).push_back(camera);
         say("positions kept for cameras " + (kept.empty() ? std::string("none") : joined(kept)) +
             (notKept.empty() ? std::string()
-                             : "; not for " + joined(notKept) + ", which " +
-                                   options.calibration + " does not calibrate"));
+                             : "; not for " + joined(notKept) + ", which " + options.calibration +
+                                   " does not calibrate"));
     }
 
     boost::asio::io_context io;

@@ -256,7 +256,6 @@ std::string zoomSpaceXml(std::string_view element)
            "</tt:" + std::string(element) + ">";
 }
 
-
 // One component vector of a PTZVector (PanTilt or Zoom): its numbers, each
 // within [min, max], and the space it names, which must be one of `spaces`
 // (the first when it names none). `code` is the fault's detail.
@@ -287,10 +286,10 @@ std::optional<VectorRead> vectorOf(const XmlElement *parent, std::string_view na
     auto component = [&](std::string_view attribute) {
         const auto value = number(vector->attribute(attribute));
         if (!value || *value < min || *value > max)
-            fail(invalidArgVal(std::string(code), std::string(name) + " " +
-                                                      std::string(attribute) + " not within " +
-                                                      std::to_string(static_cast<int>(min)) +
-                                                      " to " + std::to_string(static_cast<int>(max))));
+            fail(invalidArgVal(std::string(code),
+                               std::string(name) + " " + std::string(attribute) + " not within " +
+                                   std::to_string(static_cast<int>(min)) + " to " +
+                                   std::to_string(static_cast<int>(max))));
         return *value;
     };
     out.x = component("x");
@@ -608,8 +607,7 @@ std::string OnvifDevice::ptzConfigurationXml(int camera, std::string_view prefix
     return "<" + element + " token=\"ptz_" + n + "\"><tt:Name>Camera " + n +
            "</tt:Name><tt:UseCount>1</tt:UseCount><tt:NodeToken>node_" + n + "</tt:NodeToken>" +
            (positioned(camera) != nullptr ? defaultPositionSpacesXml() : std::string()) +
-           "<tt:DefaultContinuousPanTiltVelocitySpace>" +
-           std::string(ns::kVelocityGenericSpace) +
+           "<tt:DefaultContinuousPanTiltVelocitySpace>" + std::string(ns::kVelocityGenericSpace) +
            "</tt:DefaultContinuousPanTiltVelocitySpace><tt:DefaultContinuousZoomVelocitySpace>" +
            std::string(ns::kZoomVelocityGenericSpace) +
            "</tt:DefaultContinuousZoomVelocitySpace><tt:DefaultPTZTimeout>" +
@@ -626,8 +624,7 @@ std::string OnvifDevice::nodeXml(int camera) const
     else if (description_.presetFirst && description_.presetLast)
         presets = *description_.presetLast - *description_.presetFirst + 1;
     return "token=\"node_" + n + "\" FixedHomePosition=\"false\"><tt:Name>Camera " + n +
-           "</tt:Name><tt:SupportedPTZSpaces>" +
-           (positions ? positionSpacesXml() : std::string()) +
+           "</tt:Name><tt:SupportedPTZSpaces>" + (positions ? positionSpacesXml() : std::string()) +
            panTiltSpaceXml("ContinuousPanTiltVelocitySpace") +
            zoomSpaceXml("ContinuousZoomVelocitySpace") +
            "</tt:SupportedPTZSpaces><tt:MaximumNumberOfPresets>" + std::to_string(presets) +
@@ -728,8 +725,8 @@ std::string OnvifDevice::ptzOperation(Call &call)
                "</tptz:GetConfigurationResponse>";
     }
     if (name == "GetConfigurationOptions") {
-        const int camera = cameraOfToken(required(op, ns::kPtz, "ConfigurationToken").text,
-                                         "ptz_", "ter:NoConfig");
+        const int camera = cameraOfToken(required(op, ns::kPtz, "ConfigurationToken").text, "ptz_",
+                                         "ter:NoConfig");
         return "<tptz:GetConfigurationOptionsResponse><tptz:PTZConfigurationOptions>"
                "<tt:Spaces>" +
                (positioned(camera) != nullptr ? positionSpacesXml() : std::string()) +
@@ -839,17 +836,16 @@ std::string OnvifDevice::positionOperation(const Call &call, int camera)
     const std::string &name = call.operation.name;
     const XmlElement &op = call.operation;
     const ptztools::CameraCalibration &c = *positioned(camera);
-    const std::string who = " camera " + std::to_string(camera) + " (" +
-                            std::string(call.request.peer) + ")";
+    const std::string who =
+        " camera " + std::to_string(camera) + " (" + std::string(call.request.peer) + ")";
     if (name == "AbsoluteMove") {
         const XmlElement &position = required(op, ns::kPtz, "Position");
         const auto panTilt = vectorOf(&position, "PanTilt", true, {ns::kPositionGenericSpace}, -1,
                                       1, "ter:InvalidPosition");
         const auto zoom = vectorOf(&position, "Zoom", false, {ns::kZoomPositionGenericSpace}, 0, 1,
                                    "ter:InvalidPosition");
-        const ptztools::Position p =
-            fromGeneric(c, {panTilt ? panTilt->x : 0.0, panTilt ? panTilt->y : 0.0,
-                            zoom ? zoom->x : 0.0});
+        const ptztools::Position p = fromGeneric(
+            c, {panTilt ? panTilt->x : 0.0, panTilt ? panTilt->y : 0.0, zoom ? zoom->x : 0.0});
         ptztools::MoveTarget target;
         if (panTilt) {
             target.pan = p.pan;
@@ -866,10 +862,9 @@ std::string OnvifDevice::positionOperation(const Call &call, int camera)
     }
     if (name == "RelativeMove") {
         const XmlElement &translation = required(op, ns::kPtz, "Translation");
-        const auto panTilt =
-            vectorOf(&translation, "PanTilt", true,
-                     {ns::kTranslationGenericSpace, ns::kTranslationSpaceFov}, -1, 1,
-                     "ter:InvalidTranslation");
+        const auto panTilt = vectorOf(&translation, "PanTilt", true,
+                                      {ns::kTranslationGenericSpace, ns::kTranslationSpaceFov}, -1,
+                                      1, "ter:InvalidTranslation");
         const auto zoom = vectorOf(&translation, "Zoom", false, {ns::kZoomTranslationGenericSpace},
                                    -1, 1, "ter:InvalidTranslation");
         Translation by;
@@ -927,10 +922,9 @@ std::string OnvifDevice::setPositionPreset(const Call &call, int camera)
         const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), preset);
         if (error != std::errc{} || end != t.data() + t.size() || t.front() == '0' || preset < 1 ||
             preset > description_.positionPresets)
-            fail(invalidArgVal("ter:NoToken", "no such preset: " + std::string(t) +
-                                                  " (tokens 1 to " +
-                                                  std::to_string(description_.positionPresets) +
-                                                  ")"));
+            fail(invalidArgVal("ter:NoToken",
+                               "no such preset: " + std::string(t) + " (tokens 1 to " +
+                                   std::to_string(description_.positionPresets) + ")"));
     } else {
         preset = 1;
         while (preset <= description_.positionPresets && presets.contains(preset))

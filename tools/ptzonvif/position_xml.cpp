@@ -25,8 +25,7 @@ std::string range(std::string_view element, double min, double max)
 std::string space2d(std::string_view element, std::string_view uri)
 {
     return "<tt:" + std::string(element) + "><tt:URI>" + std::string(uri) + "</tt:URI>" +
-           range("XRange", -1, 1) + range("YRange", -1, 1) + "</tt:" + std::string(element) +
-           ">";
+           range("XRange", -1, 1) + range("YRange", -1, 1) + "</tt:" + std::string(element) + ">";
 }
 
 std::string space1d(std::string_view element, std::string_view uri, double min, double max)

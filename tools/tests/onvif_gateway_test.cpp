@@ -295,6 +295,11 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
     const std::string shared = write("shared", "pw\n", owner | fs::perms::group_read);
     const std::string world = write("world", "pw\n", owner | fs::perms::others_read);
     const std::string empty = write("empty", "\nsecond line\n", owner);
+    // A calibration with a misspelt key, given directly and by the
+    // configuration file's key.
+    const std::string calibration = write("dome.toml", "[camera.1]\nzoom_second = 4\n", owner);
+    const std::string config =
+        write("gateway.toml", ("calibration = \"" + calibration + "\"\n").c_str(), owner);
     boost::asio::io_context io;
     ptztools::PseudoTerminal line{io, ptztools::LineSettings{}};
     std::string received;
@@ -317,6 +322,10 @@ TEST(OnvifGatewayCli, RefusesUnsafeOrBrokenSetUpsBeforeTouchingTheLine)
         {{"--password-file", good, "--stream-uri", "1=http://x/"}, "rtsp://"},
         {{"--password-file", good, "--camera", "1", "--camera", "1"}, "each camera once"},
         {{"--password-file", good, "--user", ""}, "must not be empty"},
+        {{"--password-file", good, "--calibration", calibration},
+         "dome.toml:2: camera.1: unknown key zoom_second"},
+        {{"--password-file", good, "--config", config},
+         "dome.toml:2: camera.1: unknown key zoom_second"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv{PTZONVIF, "--port", port};

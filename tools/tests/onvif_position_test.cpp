@@ -22,7 +22,10 @@ struct RecordingCameras final : CameraControl {
         calls.push_back("move " + std::to_string(camera) + " " + std::to_string(pan) + " " +
                         std::to_string(tilt) + " " + std::to_string(zoom));
     }
-    void stop(int camera, bool, bool) override { calls.push_back("stop " + std::to_string(camera)); }
+    void stop(int camera, bool, bool) override
+    {
+        calls.push_back("stop " + std::to_string(camera));
+    }
     int32_t gotoPreset(int, int32_t) override { return -1; }
     int32_t setPreset(int, int32_t) override { return -1; }
     MotionState motion(int) const override { return {}; }
@@ -60,11 +63,20 @@ struct CalibratedCamera : ::testing::Test {
     RecordingCameras cameras;
     PacedLineTime lineTime{9600};
     PositionTracker tracker{lineCalibration(), lineTime, std::chrono::steady_clock::now()};
-    CameraPositions positions{io,  cameras, tracker, hundreds(), std::chrono::milliseconds(10000),
-                              {},  [](const std::string &) {}};
+    CameraPositions positions{io,
+                              cameras,
+                              tracker,
+                              hundreds(),
+                              std::chrono::milliseconds(10000),
+                              {},
+                              [](const std::string &) {}};
     UsernameTokenCheck credentials{"admin", "pw"};
-    OnvifDevice device{description(), VelocityMap(threeSteps(), threeSteps()), cameras,
-                       credentials, [](const std::string &) {}, &positions};
+    OnvifDevice device{description(),
+                       VelocityMap(threeSteps(), threeSteps()),
+                       cameras,
+                       credentials,
+                       [](const std::string &) {},
+                       &positions};
     int nonce = 0;
 
     static DeviceDescription description()
@@ -141,9 +153,8 @@ TEST_F(CalibratedCamera, OffersPositionsOnlyWhereTheCalibrationKeepsThem)
              "<Position><PanTilt x=\"0\" y=\"0\" " + std::string(kSchema) + "/></Position>"),
           on("RemovePreset", 7, "<PresetToken>1</PresetToken>"), on("SetHomePosition", 7)}) {
         const HttpReply refused = send(request);
-        EXPECT_NE(refused.body.find("ter:ActionNotSupported"), std::string::npos)
-            << request << "\n"
-            << refused.body;
+        EXPECT_NE(refused.body.find("ter:ActionNotSupported"), std::string::npos) << request << "\n"
+                                                                                  << refused.body;
     }
     EXPECT_TRUE(cameras.calls.empty());
 }

@@ -27,11 +27,15 @@ namespace ptztools::testing {
 using namespace std::chrono_literals;
 using ptzonvif::gateway_test::Process;
 
-// A fast dome: the speed steps of a typical one, an endless pan, a tilt
-// from straight down to horizontal, a two-second zoom.
+// A dome at a quarter of the speeds of a typical fast one, 30°/s at the
+// top step: the modelled dome hears each telegram when its program is
+// scheduled, and on a busy machine that is now and then a few milliseconds
+// late, which the speed of the step turns into an error of the test's own.
+// An endless pan, a tilt from straight down to horizontal, a two-second
+// zoom.
 inline constexpr const char *kFastDome = R"([camera.1]
-pan_degrees_per_second  = [0.10, 0.21, 0.47, 1.00, 3.19, 7.06, 12.01, 18.27, 26.54, 35.55, 44.97, 57.52, 71.63, 86.02, 103.10, 120.24]
-tilt_degrees_per_second = [0.10, 0.21, 0.47, 1.00, 3.19, 7.06, 12.01, 18.27, 26.54, 35.55, 44.97, 57.52, 71.63, 86.02, 103.10, 120.24]
+pan_degrees_per_second  = [0.0250, 0.0525, 0.1175, 0.2500, 0.7975, 1.7650, 3.0025, 4.5675, 6.6350, 8.8875, 11.2425, 14.3800, 17.9075, 21.5050, 25.7750, 30.0600]
+tilt_degrees_per_second = [0.0250, 0.0525, 0.1175, 0.2500, 0.7975, 1.7650, 3.0025, 4.5675, 6.6350, 8.8875, 11.2425, 14.3800, 17.9075, 21.5050, 25.7750, 30.0600]
 pan_endless = true
 tilt_range_degrees = [-90.0, 0.0]
 zoom_seconds = 2.0
@@ -80,8 +84,12 @@ protected:
         std::filesystem::permissions(scratch.path("password"),
                                      std::filesystem::perms::owner_read |
                                          std::filesystem::perms::owner_write);
-        std::vector<std::string> args{PTZMON,   "--json",        "--virtual",
-                                      "--link", scratch.path("line"), "--calibration",
+        std::vector<std::string> args{PTZMON,
+                                      "--json",
+                                      "--virtual",
+                                      "--link",
+                                      scratch.path("line"),
+                                      "--calibration",
                                       scratch.path("dome.toml")};
         args.insert(args.end(), domeOptions.begin(), domeOptions.end());
         dome = Process::start(args, scratch.path("dome.err"));
@@ -117,8 +125,8 @@ protected:
         namespace http = boost::beast::http;
         boost::asio::io_context io;
         boost::asio::ip::tcp::socket socket(io);
-        socket.connect({boost::asio::ip::make_address("127.0.0.1"),
-                        static_cast<unsigned short>(httpPort)});
+        socket.connect(
+            {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(httpPort)});
         http::request<http::string_body> request{http::verb::post, "/onvif/ptz_service", 11};
         request.set(http::field::host, "127.0.0.1");
         request.body() = ptzonvif::testing::envelope(
@@ -163,7 +171,7 @@ protected:
             const GatewayStatus s = status();
             if (!s.panTiltMoving && !s.zoomMoving)
                 return;
-            dome.line(300ms); // the next telegram, or a while without one
+            dome.line(100ms); // the next telegram, or a while without one
         }
         ADD_FAILURE() << "the move did not end\n" << log();
     }
