@@ -199,16 +199,8 @@ bool CameraPositions::gotoPreset(int camera, int32_t token)
 
 bool CameraPositions::send(int camera, const CameraMotion &motion)
 {
-    auto speed = [](const auto &table, int direction, int step) -> std::optional<int32_t> {
-        if (direction == 0)
-            return 0;
-        const auto &s = table[static_cast<std::size_t>(step)];
-        if (!s)
-            return std::nullopt;
-        return direction * *s;
-    };
-    const auto pan = speed(speeds_.pan, motion.panDirection, motion.panStep);
-    const auto tilt = speed(speeds_.tilt, motion.tiltDirection, motion.tiltStep);
+    const auto pan = StepSpeeds::of(speeds_.pan, motion.panDirection, motion.panStep);
+    const auto tilt = StepSpeeds::of(speeds_.tilt, motion.tiltDirection, motion.tiltStep);
     if (!pan || !tilt)
         return false;
     Camera &c = cameraOf(camera);

@@ -32,14 +32,11 @@
 #include "camera_estimate.h"
 #include "move_planner.h"
 #include "position_tracker.h"
+#include "step_speeds.h"
 
 namespace ptzonvif {
 
-// The host speed that gives each speed step, by step (none: no host speed
-// the driver takes reaches it).
-struct StepSpeeds {
-    std::array<std::optional<int32_t>, ptztools::kSpeedSteps> pan{}, tilt{};
-};
+using ptztools::StepSpeeds;
 
 // Presets per camera when the driver numbers none.
 inline constexpr int kPositionPresets = 64;

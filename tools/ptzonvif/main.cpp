@@ -275,18 +275,12 @@ int run(Options options)
     for (const int camera : options.cameras)
         cameras.stop(camera, true, true);
 
-    ptzonvif::StepSpeeds stepSpeeds;
-    for (const ptztools::StepRange &r : panSteps.steps)
-        if (r.step >= 0 && r.step < ptztools::kSpeedSteps)
-            stepSpeeds.pan[static_cast<std::size_t>(r.step)] = r.first;
-    for (const ptztools::StepRange &r : tiltSteps.steps)
-        if (r.step >= 0 && r.step < ptztools::kSpeedSteps)
-            stepSpeeds.tilt[static_cast<std::size_t>(r.step)] = r.first;
+    const auto stepSpeeds = ptztools::StepSpeeds::fromProbe(panSteps, tiltSteps);
     ptztools::MoveTiming timing;
     // From a call to the camera acting on all of it: the wire time of a
     // pan/tilt and a zoom telegram, which a call sends while both move.
-    timing.latency = std::chrono::microseconds((26LL + 18) * 10 * 1000000 /
-                                               runtime.lineSettings().baud);
+    timing.latency =
+        std::chrono::microseconds((26LL + 18) * 10 * 1000000 / runtime.lineSettings().baud);
     ptzonvif::CameraPositions positions(io, cameras, tracker, stepSpeeds,
                                         std::chrono::milliseconds(options.maxMoveMs), timing,
                                         logRequest);

@@ -11,7 +11,6 @@
 #include "onvif_schema_check.h"
 #include "onvif_test_support.h"
 #include "soap_request.h"
-#include "tool_process.h"
 #include "utf8_text.h"
 
 namespace ptzonvif {

@@ -46,9 +46,9 @@ ptztools::LineCalibration lineCalibration()
 }
 
 // Step s is reached by the host speed (s + 1) × 100.
-StepSpeeds hundreds()
+ptztools::StepSpeeds hundreds()
 {
-    StepSpeeds speeds;
+    ptztools::StepSpeeds speeds;
     for (int s = 0; s < ptztools::kSpeedSteps; ++s)
         speeds.pan[static_cast<std::size_t>(s)] = speeds.tilt[static_cast<std::size_t>(s)] =
             (s + 1) * 100;

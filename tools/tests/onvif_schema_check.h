@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tool_process.h"
 
 namespace ptzonvif::testing {
 
@@ -41,13 +42,9 @@ inline void expectValidAnswers(const std::vector<std::string> &answers)
         command += " '" + file.string() + "'";
     }
     command += " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    const int status = ::pclose(pipe);
+    const auto checked = ptztools::testing::runTool(ptztools::testing::shellCommand(command), {});
+    const std::string &out = checked.output;
+    const auto status = checked.status;
     std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(std::to_string(n) + " answers checked: all valid"), std::string::npos)

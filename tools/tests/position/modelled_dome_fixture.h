@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "asio.h"
-#include "onvif_gateway_fixture.h"
 #include "onvif_test_support.h"
 #include "scratch_dir.h"
+#include "tool_process.h"
 
 namespace ptztools::testing {
 
 using namespace std::chrono_literals;
-using ptzonvif::gateway_test::Process;
 
 // A dome at a quarter of the speeds of a typical fast one, 30°/s at the
 // top step: the modelled dome hears each telegram when its program is
@@ -60,7 +59,7 @@ inline double panError(double a, double b)
 class GatewayOnModelledDome : public ::testing::Test {
 protected:
     ScratchDir scratch{"ptz_position_gateway"};
-    Process dome, gateway;
+    std::unique_ptr<ToolProcess> dome, gateway;
     int httpPort = 0;
     int nonce = 0;
 
@@ -68,10 +67,10 @@ protected:
     {
         if (HasFailure())
             std::printf("the gateway's log:\n%s\n", log().c_str());
-        for (Process *p : {&gateway, &dome})
-            if (p->pid > 0) {
-                ::kill(p->pid, SIGTERM);
-                p->wait();
+        for (auto *p : {&gateway, &dome})
+            if (*p) {
+                (*p)->signal(SIGTERM);
+                (*p)->wait();
             }
     }
 
@@ -92,21 +91,22 @@ protected:
                                       "--calibration",
                                       scratch.path("dome.toml")};
         args.insert(args.end(), domeOptions.begin(), domeOptions.end());
-        dome = Process::start(args, scratch.path("dome.err"));
+        dome = std::make_unique<ToolProcess>(args, ToolStreams{.errors = scratch.path("dome.err")});
         for (;;) {
-            const auto line = dome.line(60s);
+            const auto line = dome->row(60s);
             ASSERT_TRUE(line) << "the modelled dome did not start: " << scratch.read("dome.err");
             const auto item = nlohmann::json::parse(*line, nullptr, false);
             if (item.is_object() && item.value("event", "") == "virtual")
                 break;
         }
-        gateway = Process::start({PTZONVIF, "--port", scratch.path("line"), "--camera", "1",
-                                  "--listen", "127.0.0.1:0", "--user", "operator",
-                                  "--password-file", scratch.path("password"), "--calibration",
-                                  scratch.path("dome.toml"), DRIVER},
-                                 scratch.path("gateway.err"));
+        gateway = std::make_unique<ToolProcess>(
+            std::vector<std::string>{PTZONVIF, "--port", scratch.path("line"), "--camera", "1",
+                                     "--listen", "127.0.0.1:0", "--user", "operator",
+                                     "--password-file", scratch.path("password"), "--calibration",
+                                     scratch.path("dome.toml"), DRIVER},
+            ToolStreams{.errors = scratch.path("gateway.err")});
         for (;;) {
-            const auto text = gateway.line(60s);
+            const auto text = gateway->row(60s);
             ASSERT_TRUE(text) << "the gateway did not start: " << scratch.read("gateway.err");
             std::smatch m;
             if (std::regex_search(*text, m,
@@ -171,7 +171,7 @@ protected:
             const GatewayStatus s = status();
             if (!s.panTiltMoving && !s.zoomMoving)
                 return;
-            dome.line(100ms); // the next telegram, or a while without one
+            dome->row(100ms); // the next telegram, or a while without one
         }
         ADD_FAILURE() << "the move did not end\n" << log();
     }
@@ -182,7 +182,7 @@ protected:
     {
         ptz("Stop><ProfileToken>profile_1</ProfileToken></Stop>");
         for (;;) {
-            const auto line = dome.line(20s);
+            const auto line = dome->row(20s);
             if (!line) {
                 ADD_FAILURE() << "the Stop's telegrams did not reach the dome\n" << log();
                 return {};
