@@ -17,6 +17,12 @@ using ptztools::Position;
 // is not converging (a camera that does not do as told, a clock gone
 // wrong) and ends rather than run on.
 constexpr int kMostTelegramsPerMove = 400;
+// How long the line scheduler may hold a call, at the most, before the
+// move counts its motion as not sent (the line carries some 36 telegrams a
+// second; a few cameras' stops and refreshes go first).
+constexpr std::chrono::milliseconds kLinePatience{2000};
+// How often the step looks again for the telegrams of a call held back.
+constexpr std::chrono::milliseconds kLineLook{5};
 
 std::string positionText(const Position &p)
 {
@@ -41,6 +47,7 @@ struct CameraPositions::Camera {
     Time homingEnds{};
     std::optional<MoveTarget> target; // the move, or the one after the homing
     int telegrams = 0;                // steps sent in this move
+    std::optional<CameraMotion> sent; // sent, its telegrams not seen on the line yet
     Time lastSent{};                  // renewed before the gateway's deadline for moves ends
     Position home;
     std::map<int32_t, PresetPlace> presets;
@@ -112,6 +119,7 @@ void CameraPositions::moveTo(int camera, const MoveTarget &target)
     c.job = Camera::Job::Move;
     c.target = target;
     c.telegrams = 0;
+    c.sent.reset();
     step(camera);
 }
 
@@ -138,6 +146,7 @@ void CameraPositions::home(int camera, std::optional<MoveTarget> then)
     c.phase = Camera::Homing::Start;
     c.target = std::move(then);
     c.telegrams = 0;
+    c.sent.reset();
     log_("camera " + std::to_string(camera) + ": homing for " +
          std::to_string(c.homing.duration.count()) + " ms");
     step(camera);
@@ -205,9 +214,27 @@ bool CameraPositions::send(int camera, const CameraMotion &motion)
         return false;
     Camera &c = cameraOf(camera);
     c.lastSent = std::chrono::steady_clock::now();
+    c.sent = motion;
     cameras_.continuousMove(camera, *pan, *tilt, VelocityMap::zoom(motion.zoomDirection), maxMove_);
-    // The tracker has seen the telegrams, if the driver sent them.
-    return tracker_.find(camera)->ahead().motion() == motion;
+    return true;
+}
+
+bool CameraPositions::awaitingLine(int camera, Time now)
+{
+    Camera &c = cameraOf(camera);
+    if (!c.sent)
+        return false;
+    if (tracker_.find(camera)->ahead().motion() == *c.sent) {
+        c.sent.reset();
+        return false;
+    }
+    if (now - c.lastSent > kLinePatience) {
+        c.sent.reset();
+        finish(camera, "move ended: the motion sent never reached the line");
+        return true;
+    }
+    askAgainAt(camera, now + kLineLook);
+    return true;
 }
 
 void CameraPositions::askAgainAt(int camera, Time at)
@@ -239,6 +266,8 @@ void CameraPositions::step(int camera)
     if (estimate == nullptr || c.job == Camera::Job::None)
         return;
     const Time now = std::chrono::steady_clock::now();
+    if (awaitingLine(camera, now))
+        return;
     if (const auto until = estimate->onTheLineUntil(now)) {
         askAgainAt(camera, *until);
         return;
@@ -251,7 +280,7 @@ void CameraPositions::step(int camera)
         switch (c.phase) {
         case Camera::Homing::Start:
             if (!send(camera, c.homing.motion)) {
-                finish(camera, "homing not started: the driver sent no telegram for it");
+                finish(camera, "homing not started: the driver reaches no step for it");
                 return;
             }
             c.phase = Camera::Homing::Running;
@@ -297,7 +326,7 @@ void CameraPositions::step(int camera)
             return;
         }
         if (!send(camera, plan.motion)) {
-            finish(camera, "move ended: the driver sent no telegram for its step");
+            finish(camera, "move ended: the driver reaches no step for it");
             return;
         }
         askAgainAt(camera, now);

@@ -98,9 +98,13 @@ private:
     struct Camera;
     Camera &cameraOf(int camera) const;
     void step(int camera);
-    // Tells the camera `motion`; false when the driver sent no telegram that
-    // does it (the move then ends).
+    // Tells the camera `motion` (the line scheduler may hold the call a
+    // while); false when no host speed gives one of its steps.
     bool send(int camera, const ptztools::CameraMotion &motion);
+    // While the telegrams of the motion sent last are not written yet:
+    // true, and the step is asked again shortly; a motion that never shows
+    // on the line ends the move.
+    bool awaitingLine(int camera, Time now);
     void askAgainAt(int camera, Time at);
     void finish(int camera, const std::string &why);
 

@@ -188,10 +188,13 @@ int run(Options options)
         ptztools::formatLineSettings(runtime.lineSettings()) + "; driver " + model + ", cameras " +
         joined(options.cameras) + ", refresh every " +
         std::to_string(runtime.refreshInterval().count()) + " ms");
-    // The estimate reads every telegram after the line took it.
-    ptzonvif::PacedLineTime lineTime(runtime.lineSettings().baud);
-    ptzonvif::PositionTracker tracker(calibration, lineTime, std::chrono::steady_clock::now());
-    session.addSink(tracker);
+    // The estimate reads every telegram the line took, from the time the
+    // line scheduler says it is complete on the line.
+    ptzonvif::PositionTracker tracker(calibration, std::chrono::steady_clock::now());
+    runtime.scheduler().onTelegramOnLine(
+        [&tracker](int, std::string_view bytes, std::chrono::steady_clock::time_point complete) {
+            tracker.telegram(bytes, std::chrono::steady_clock::now(), complete);
+        });
 
     // Every way out (a signal, a lost or failing line, an internal error)
     // leaves through the tools' one exit policy: the cameras that moved or

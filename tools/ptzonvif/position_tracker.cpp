@@ -7,18 +7,14 @@
 
 namespace ptzonvif {
 
-PositionTracker::PositionTracker(const ptztools::LineCalibration &calibration, LineTime &lineTime,
-                                 Time start)
-    : lineTime_(lineTime)
+PositionTracker::PositionTracker(const ptztools::LineCalibration &calibration, Time start)
 {
     for (const auto &[camera, c] : calibration.cameras)
         estimates_.emplace(camera, ptztools::CameraEstimate(c, {}, start));
 }
 
-void PositionTracker::send(std::string_view bytes)
+void PositionTracker::telegram(std::string_view bytes, Time written, Time complete)
 {
-    const Time written = std::chrono::steady_clock::now();
-    const Time complete = lineTime_.complete(bytes.size(), written);
     const ptztools::DecodedItem item = ptztools::decodeOne(bytes);
     const auto *t = std::get_if<ptztools::Telegram>(&item);
     if (t == nullptr)

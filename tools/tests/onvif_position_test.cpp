@@ -61,8 +61,7 @@ constexpr const char *kSchema = "xmlns=\"http://www.onvif.org/ver10/schema\"";
 struct CalibratedCamera : ::testing::Test {
     boost::asio::io_context io;
     RecordingCameras cameras;
-    PacedLineTime lineTime{9600};
-    PositionTracker tracker{lineCalibration(), lineTime, std::chrono::steady_clock::now()};
+    PositionTracker tracker{lineCalibration(), std::chrono::steady_clock::now()};
     CameraPositions positions{io,
                               cameras,
                               tracker,
