@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "asio.h"
+#include "calibrate_mode.h"
 #include "camera_number_option.h"
 #include "command_line.h"
 #include "console.h"
@@ -128,7 +129,24 @@ struct Options {
     int keyRepeatMs = ptztools::kDefaultKeyRepeatMs;
     std::optional<ptztools::JoystickChoice> joystick;
     std::vector<std::string> extraEvents;
+    std::string calibrationFile;
+    std::vector<int> panSteps{6, 9, 12, 15}, tiltSteps{9, 15};
 };
+
+int calibrate(const Options &options)
+{
+    ptztools::DriverLibrary driver(options.library);
+    const ptztools::Capabilities caps =
+        ptztools::readCapabilities(driver.api().getCapabilities(nullptr));
+    asio::io_context io;
+    return ptztools::runCalibrateMode(io, {driver.api(),
+                                           caps,
+                                           {options.port, options.record, std::nullopt},
+                                           options.camera,
+                                           options.calibrationFile,
+                                           options.panSteps,
+                                           options.tiltSteps});
+}
 
 int describe(const Options &options)
 {
@@ -231,6 +249,41 @@ try {
     CLI::App *portsCommand = app.add_subcommand(
         "ports", "list the serial ports that --port can name, with the adapters' names");
     portsCommand->add_flag("--json", options.json, "print one JSON object per line");
+    CLI::App *calibrateCommand = app.add_subcommand(
+        "calibrate", "time known turns of a dome at chosen speed steps and write its "
+                     "calibration file (docs/position.md)");
+    calibrateCommand->add_option("LIBRARY", options.library, kLibraryHelp)->type_name("PATH");
+    calibrateCommand
+        ->add_option("--port", options.port,
+                     "the line: a serial device, tcp:HOST:PORT or rfc2217:HOST:PORT")
+        ->type_name("PORT")
+        ->required()
+        ->check(ptztools::portText());
+    calibrateCommand->add_option("--camera", options.camera, "the camera, 0 to 99")
+        ->type_name("N")
+        ->capture_default_str()
+        ->check(ptztools::cameraNumber());
+    calibrateCommand
+        ->add_option("--output", options.calibrationFile,
+                     "the calibration file; the camera's table in it is made anew, the others "
+                     "kept")
+        ->type_name("FILE")
+        ->required();
+    calibrateCommand
+        ->add_option("--pan-steps", options.panSteps,
+                     "the pan steps to time, a full turn each (default 6,9,12,15)")
+        ->delimiter(',')
+        ->allow_extra_args(false) // one list each time: what follows may be LIBRARY
+        ->check(CLI::Range(0, 15));
+    calibrateCommand
+        ->add_option("--tilt-steps", options.tiltSteps,
+                     "the tilt steps to time, end stop to end stop each (default 9,15)")
+        ->delimiter(',')
+        ->allow_extra_args(false) // one list each time: what follows may be LIBRARY
+        ->check(CLI::Range(0, 15));
+    calibrateCommand->footer(
+        "Example:\n  ptzhost calibrate --port /dev/ttyUSB0 --camera 1 --output site.toml "
+        "libpanasonic_wv_cs850_old.so");
     app.require_subcommand(0, 1);
     bool showVersion = false;
     app.add_flag("--version", showVersion,
@@ -256,7 +309,7 @@ try {
                                : ptztools::formatPortList(ports));
         return out.failed() ? fail(*out.failure()) : kStatusDone;
     }
-    if (!describeCommand->parsed())
+    if (!describeCommand->parsed() && !calibrateCommand->parsed())
         if (const auto slip = ptztools::mistypedSubcommand(app, options.library))
             return fail(*slip);
     // One file named, and it is no library: it is the script, for the
@@ -277,6 +330,13 @@ try {
     if (joystick.requested()) {
         options.interactive = true;
         options.joystick = ptztools::JoystickChoice{joystick.index(), joystick.options()};
+    }
+    if (calibrateCommand->parsed()) {
+        try {
+            return calibrate(options);
+        } catch (const std::exception &e) {
+            return fail(e.what());
+        }
     }
     if (!describeCommand->parsed()) {
         const bool terminal = standardInputIsTerminal();
