@@ -144,7 +144,7 @@ void CameraPositions::home(int camera, std::optional<MoveTarget> then)
     c.homing = ptztools::planHoming(*calibration(camera), position(camera).pan);
     c.job = Camera::Job::Homing;
     c.phase = Camera::Homing::Start;
-    c.target = std::move(then);
+    c.target = then;
     c.telegrams = 0;
     c.sent.reset();
     log_("camera " + std::to_string(camera) + ": homing for " +

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "tool_process.h"
 
 namespace ptzonvif::testing {
@@ -30,9 +31,8 @@ namespace ptzonvif::testing {
 // Every answer valid; the checker's report otherwise.
 inline void expectValidAnswers(const std::vector<std::string> &answers)
 {
-    char pattern[] = "/tmp/onvif-answers-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    const ptztools::testing::ScratchDir scratch("onvif-answers");
+    const std::filesystem::path &dir = scratch.dir();
     std::string command = "'" + std::string(PYTHON3) + "' '" + ONVIF_SCHEMA_CHECK + "' '" +
                           std::string(ONVIF_SCHEMA_DIR) + "'";
     int n = 0;
@@ -45,7 +45,6 @@ inline void expectValidAnswers(const std::vector<std::string> &answers)
     const auto checked = ptztools::testing::runTool(ptztools::testing::shellCommand(command), {});
     const std::string &out = checked.output;
     const auto status = checked.status;
-    std::filesystem::remove_all(dir);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find(std::to_string(n) + " answers checked: all valid"), std::string::npos)
         << out;

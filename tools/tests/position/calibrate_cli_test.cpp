@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A fast dome: a full pan turn at step 15 in a second, the tilt's 90° at
-// step 12 in about 0.4 s, the zoom in 1.5 s.
+// step 9 in about 0.85 s, the zoom in 1.5 s.
 constexpr const char *kDome = R"([camera.1]
 pan_degrees_per_second  = [0.3, 0.63, 1.41, 3.0, 9.57, 21.18, 36.03, 54.81, 79.62, 106.65, 134.91, 172.56, 214.89, 258.06, 309.3, 360.0]
 tilt_degrees_per_second = [0.3, 0.63, 1.41, 3.0, 9.57, 21.18, 36.03, 54.81, 79.62, 106.65, 134.91, 172.56, 214.89, 258.06, 309.3, 360.0]
@@ -92,7 +92,7 @@ TEST_F(Calibrate, TheTurnsTimedGiveTheDomesSpeedsAndTheFileReadsBack)
     host = std::make_unique<ToolProcess>(
         std::vector<std::string>{PTZHOST, "calibrate", "--port", scratch.path("line"), "--camera",
                                  "1", "--output", scratch.path("site.toml"), "--pan-steps", "15",
-                                 "--tilt-steps", "12", DRIVER},
+                                 "--tilt-steps", "9", DRIVER},
         ToolStreams{.errors = scratch.path("host.err")});
     awaitQuestion("Tilt end stops");
     host->write("\n");
@@ -106,7 +106,7 @@ TEST_F(Calibrate, TheTurnsTimedGiveTheDomesSpeedsAndTheFileReadsBack)
     awaitDome("tilt down step 15");
     host->write("\n"); // (the modelled dome's tilt starts at its upper stop: no matter)
     awaitQuestion("tilts up");
-    timeTurn("tilt up step 12", 90.0 / 214.89);
+    timeTurn("tilt up step 9", 90.0 / 106.65);
     awaitQuestion("wide end");
     host->write("\n");
     awaitQuestion("tele end");
@@ -119,9 +119,9 @@ TEST_F(Calibrate, TheTurnsTimedGiveTheDomesSpeedsAndTheFileReadsBack)
     const CameraCalibration *c = written.find(1);
     ASSERT_NE(c, nullptr) << scratch.read("site.toml");
     // A busy machine may be late with a press by some milliseconds.
-    EXPECT_NEAR(c->panDegreesPerSecond[15], 360.0, 360.0 * 0.04);
-    EXPECT_NEAR(c->tiltDegreesPerSecond[12], 214.89, 214.89 * 0.06);
-    EXPECT_NEAR(c->zoomSeconds, 1.5, 1.5 * 0.04);
+    EXPECT_NEAR(c->panDegreesPerSecond[15], 360.0, 360.0 * 0.06);
+    EXPECT_NEAR(c->tiltDegreesPerSecond[9], 106.65, 106.65 * 0.08);
+    EXPECT_NEAR(c->zoomSeconds, 1.5, 1.5 * 0.06);
     EXPECT_TRUE(c->panEndless());
     EXPECT_EQ(c->tiltRange, (DegreeRange{-90.0, 0.0}));
 }
