@@ -177,6 +177,8 @@ void WebControl::hold(int camera, Steerer by, const Deflection &deflection,
         h.started = now;
     const auto longest = h.started + settings_.maxMove;
     const bool changed = fromRest || h.by != by || h.deflection != deflection;
+    if (fromRest && settings_.takeOver)
+        settings_.takeOver(camera);
     if (fromRest || pan != h.pan || tilt != h.tilt || zoom != h.zoom)
         // The line's own deadline is the longest move: the renewals are
         // this class's to watch.
@@ -247,6 +249,8 @@ void WebControl::stop(int camera, const std::string &why)
     h.pan = h.tilt = h.zoom = h.focus = 0;
     h.deflection = {};
     h.ended = why;
+    if (settings_.takeOver)
+        settings_.takeOver(camera);
     // The promised stop: every axis, also one believed idle.
     cameras_.stop(camera, true, true);
     if (focusing && cameras_.motion(camera).zoom)

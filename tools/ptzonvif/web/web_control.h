@@ -39,6 +39,9 @@ struct HoldSettings {
     std::chrono::milliseconds renewEvery{250}; // what the page is told to do
     std::chrono::milliseconds renewal{750};    // no renewal this long: stop
     std::chrono::milliseconds maxMove{10000};
+    // A page's move or stop takes a camera over from the gateway's own move
+    // to a position (or homing), which must not go on steering it.
+    std::function<void(int camera)> takeOver;
 };
 
 class WebControl {
