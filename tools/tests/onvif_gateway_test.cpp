@@ -218,7 +218,9 @@ TEST_F(OnvifGateway, MalformedRequestsAndTheBodyLimitLeaveItServing)
         http::response<http::string_body> response;
         boost::system::error_code error;
         http::read(socket, buffer, response, error);
-        return response;
+        // Beast's read parses into the response and moves it back when done,
+        // also on an error: the analyser follows only the first move.
+        return response; // NOLINT(clang-analyzer-cplusplus.Move)
     };
     const std::string time =
         "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>"

@@ -88,7 +88,7 @@ TEST(ReconnectingLine, NoAttemptAndNoEventAfterStop)
     const PortSpec spec = specOf(server);
     int attempts = 0, events = 0;
     ReconnectingLine line(
-        io, openTransport(io, spec, k9600), [&](TransportOpened) { ++attempts; },
+        io, openTransport(io, spec, k9600), [&](const TransportOpened &) { ++attempts; },
         ReconnectPauses{1ms, 1ms});
     line.setEvents({[&](const std::string &, std::chrono::milliseconds) { ++events; },
                     [&](const std::string &, std::chrono::milliseconds) { ++events; },

@@ -103,7 +103,7 @@ void ReconnectingLine::waitThenAttempt()
 void ReconnectingLine::attempt()
 {
     reopen_([this, alive = guard_.token()](std::unique_ptr<Transport> line,
-                                           std::optional<std::string> failure) {
+                                           const std::optional<std::string> &failure) {
         if (alive.expired() || stopped_)
             return;
         if (!line) {
