@@ -91,7 +91,9 @@ public:
     // to a record of it.
     virtual bool carriesLine() const { return false; }
     // A sink written in the background (the record) tells a write that
-    // failed after send() returned here, on the loop, as it happens.
+    // failed after send() returned here, on the loop, as it happens. (By
+    // value: a sink that keeps the listener moves it in.)
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void onFailure(std::function<void(const std::string &message)> listener)
     {
         (void)listener;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ptzonvif {
 namespace {
@@ -40,7 +41,7 @@ WebControl::WebControl(boost::asio::io_context &io, LineCameras &cameras,
                        const VelocityMap &velocity, std::vector<int> cameraNumbers,
                        HoldSettings settings)
     : io_(io), cameras_(cameras), velocity_(velocity), cameraNumbers_(std::move(cameraNumbers)),
-      settings_(settings)
+      settings_(std::move(settings))
 {
     for (const int camera : cameraNumbers_)
         holds_[camera].deadline = std::make_unique<boost::asio::steady_timer>(io_);

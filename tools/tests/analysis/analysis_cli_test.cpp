@@ -444,7 +444,7 @@ TEST_F(AnalysisCli, ACaptureWhoseReaderStallsHoldsUpNeitherTheMonitorNorASignal)
         std::istringstream rows(out);
         std::string json;
         for (std::string row; std::getline(rows, row);)
-            if (row.rfind("{", 0) == 0)
+            if (row.rfind('{', 0) == 0)
                 json += row + "\n";
         ASSERT_FALSE(json.empty()) << out;
         const auto s = lastLine(json)["summary"];
