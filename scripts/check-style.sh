@@ -25,6 +25,10 @@ if ((${#driver[@]} == 0 || ${#tools[@]} == 0)); then
   echo "check-style: no driver or no tools files in build/default/compile_commands.json" >&2
   exit 1
 fi
+# The build's commands are GCC's: a GCC-only warning option named for one
+# file (-Wno-maybe-uninitialized) is unknown to clang, and under CI's
+# -Werror that would be an error of the build's flags, not of the code.
 printf '%s\n' "${driver[@]}" "${tools[@]}" |
-  xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet 2> >(grep -v 'warnings generated' >&2)
+  xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet --extra-arg=-Wno-unknown-warning-option \
+    2> >(grep -v 'warnings generated' >&2)
 echo "style checks passed"
