@@ -2,11 +2,11 @@
 
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
 
+#include <array>
 #include <sstream>
 
+#include "crypto.h"
 #include "onvif_namespaces.h"
 #include "soap_request.h"
 #include "soap_writer.h"
@@ -121,17 +121,15 @@ std::string uuidText(unsigned char *bytes, int version)
 
 std::string randomUuid()
 {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
+    std::array<unsigned char, 16> bytes{};
+    if (!ptztools::crypto::fillRandom(bytes))
         throw std::runtime_error("no random numbers for a message id");
-    return uuidText(bytes, 4);
+    return uuidText(bytes.data(), 4);
 }
 
 std::string nameBasedUuid(std::string_view name)
 {
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char *>(name.data()), name.size(), digest);
-    return uuidText(digest, 5);
+    return uuidText(ptztools::crypto::sha1(name).data(), 5);
 }
 
 std::vector<std::string> deviceAddresses(const boost::asio::ip::tcp::endpoint &bound)

@@ -1,11 +1,11 @@
 #include "nonce_store.h"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
+
+#include "crypto.h"
 
 namespace ptzonvif {
 namespace {
@@ -37,11 +37,10 @@ NonceStore::Digest NonceStore::digestOf(std::string_view key)
 {
     // SHA-256: an attacker who chooses nonces cannot make them collide in
     // the index or in the store.
-    unsigned char full[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char *>(key.data()), key.size(), full);
+    const auto full = ptztools::crypto::sha256(key);
     Digest digest;
-    std::memcpy(&digest.high, full, 8);
-    std::memcpy(&digest.low, full + 8, 8);
+    std::memcpy(&digest.high, full.data(), 8);
+    std::memcpy(&digest.low, full.data() + 8, 8);
     if (digest == Digest{})
         digest.low = 1; // the empty slot's value
     return digest;

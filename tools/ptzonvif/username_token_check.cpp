@@ -1,13 +1,10 @@
 #include "username_token_check.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 
+#include "crypto.h"
 #include "onvif_namespaces.h"
 
 namespace ptzonvif {
@@ -106,31 +103,10 @@ std::optional<std::string> decodeBase64(std::string_view text)
 {
     if (text.empty() || text.size() % 4 != 0 || text.size() > 4096)
         return std::nullopt;
-    std::string out(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                                       reinterpret_cast<const unsigned char *>(text.data()),
-                                       static_cast<int>(text.size()));
-    if (length < 0)
-        return std::nullopt;
-    // EVP_DecodeBlock counts the padding as zero bytes.
-    std::size_t padding = 0;
-    if (text.back() == '=')
-        ++padding;
-    if (text.size() >= 2 && text[text.size() - 2] == '=')
-        ++padding;
-    out.resize(static_cast<std::size_t>(length) - padding);
-    return out;
+    return ptztools::crypto::decodeBase64(text);
 }
 
-std::string encodeBase64(std::string_view bytes)
-{
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                                       reinterpret_cast<const unsigned char *>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
+std::string encodeBase64(std::string_view bytes) { return ptztools::crypto::encodeBase64(bytes); }
 
 std::string passwordDigest(std::string_view nonce, std::string_view created,
                            std::string_view password)
@@ -138,10 +114,10 @@ std::string passwordDigest(std::string_view nonce, std::string_view created,
     std::string input;
     input.reserve(nonce.size() + created.size() + password.size());
     input.append(nonce).append(created).append(password);
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char *>(input.data()), input.size(), digest);
-    OPENSSL_cleanse(input.data(), input.size());
-    return encodeBase64(std::string_view(reinterpret_cast<const char *>(digest), sizeof digest));
+    const auto digest = ptztools::crypto::sha1(input);
+    ptztools::crypto::wipe(input);
+    return encodeBase64(
+        std::string_view(reinterpret_cast<const char *>(digest.data()), digest.size()));
 }
 
 UsernameTokenCheck::UsernameTokenCheck(std::string user, std::string password)
@@ -163,28 +139,20 @@ namespace {
 // length.
 std::string requestKey(std::string_view nonce, std::string_view created, std::string_view message)
 {
-    EVP_MD_CTX *context = EVP_MD_CTX_new();
-    auto add = [&](std::string_view part) { EVP_DigestUpdate(context, part.data(), part.size()); };
-    auto addLength = [&](std::size_t size) {
-        const auto length = static_cast<std::uint64_t>(size);
-        add(std::string_view(reinterpret_cast<const char *>(&length), sizeof length));
+    const auto nonceLength = static_cast<std::uint64_t>(nonce.size());
+    const auto createdLength = static_cast<std::uint64_t>(created.size());
+    const auto bytesOf = [](const std::uint64_t &length) {
+        return std::string_view(reinterpret_cast<const char *>(&length), sizeof length);
     };
-    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
-    addLength(nonce.size());
-    add(nonce);
-    addLength(created.size());
-    add(created);
-    add(message);
-    std::string key(SHA256_DIGEST_LENGTH, '\0');
-    EVP_DigestFinal_ex(context, reinterpret_cast<unsigned char *>(key.data()), nullptr);
-    EVP_MD_CTX_free(context);
-    return key;
+    const auto digest = ptztools::crypto::sha256(
+        {bytesOf(nonceLength), nonce, bytesOf(createdLength), created, message});
+    return {reinterpret_cast<const char *>(digest.data()), digest.size()};
 }
 
 bool sameInConstantTime(std::string_view a, std::string_view b)
 {
     // The lengths of a digest and a user name are not secret.
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    return ptztools::crypto::equalInConstantTime(a, b);
 }
 
 } // namespace

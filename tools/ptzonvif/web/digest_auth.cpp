@@ -1,13 +1,11 @@
 #include "digest_auth.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <vector>
+
+#include "crypto.h"
 
 namespace ptzonvif {
 namespace {
@@ -32,15 +30,15 @@ std::string hex(const unsigned char *bytes, std::size_t length)
 
 std::string randomHex(std::size_t bytes)
 {
-    std::string raw(bytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(raw.data()), static_cast<int>(bytes)) != 1)
+    std::vector<unsigned char> raw(bytes);
+    if (!ptztools::crypto::fillRandom(raw))
         throw std::runtime_error("the system gives no random numbers for the digest nonces");
-    return hex(reinterpret_cast<const unsigned char *>(raw.data()), raw.size());
+    return hex(raw.data(), raw.size());
 }
 
 bool sameText(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+    return ptztools::crypto::equalInConstantTime(a, b);
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -122,10 +120,8 @@ std::optional<std::int64_t> parseHexTime(std::string_view digits)
 
 std::string sha256Hex(std::string_view text)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    return hex(digest, length);
+    const auto digest = ptztools::crypto::sha256(text);
+    return hex(digest.data(), digest.size());
 }
 
 std::string digestResponse(const DigestAnswer &a)
@@ -175,11 +171,8 @@ std::string DigestAuth::nonceFor(std::int64_t issuedMs) const
     std::string time;
     for (int shift = 60; shift >= 0; shift -= 4)
         time += "0123456789abcdef"[(static_cast<std::uint64_t>(issuedMs) >> shift) & 0xF];
-    unsigned char signature[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
-         reinterpret_cast<const unsigned char *>(time.data()), time.size(), signature, &length);
-    return time + hex(signature, length).substr(0, kSignatureDigits);
+    const auto signature = ptztools::crypto::hmacSha256(key_, time);
+    return time + hex(signature.data(), signature.size()).substr(0, kSignatureDigits);
 }
 
 std::string DigestAuth::challenge(TimePoint now, bool stale) const
