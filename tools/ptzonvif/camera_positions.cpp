@@ -107,8 +107,23 @@ void CameraPositions::cancel(int camera)
              positionText(position(camera)));
     ++c.generation;
     c.timer.cancel();
+    endRunning(camera, "gave way to another move");
+}
+
+void CameraPositions::endRunning(int camera, const std::string &why)
+{
+    Camera &c = cameraOf(camera);
+    const bool running = c.job != Camera::Job::None;
     c.job = Camera::Job::None;
     c.target.reset();
+    if (running && listener_.jobEnded)
+        listener_.jobEnded(camera, {false, why});
+}
+
+void CameraPositions::presetsChanged(int camera) const
+{
+    if (listener_.presetsChanged)
+        listener_.presetsChanged(camera);
 }
 
 void CameraPositions::moveTo(int camera, const MoveTarget &target)
@@ -116,6 +131,7 @@ void CameraPositions::moveTo(int camera, const MoveTarget &target)
     Camera &c = cameraOf(camera);
     ++c.generation;
     c.timer.cancel();
+    endRunning(camera, "gave way to another move");
     c.job = Camera::Job::Move;
     c.target = target;
     c.telegrams = 0;
@@ -140,6 +156,7 @@ void CameraPositions::home(int camera, std::optional<MoveTarget> then)
     Camera &c = cameraOf(camera);
     ++c.generation;
     c.timer.cancel();
+    endRunning(camera, "gave way to another move");
     // An endless pan is not driven: it keeps the pan it has.
     c.homing = ptztools::planHoming(*calibration(camera), position(camera).pan);
     c.job = Camera::Job::Homing;
@@ -188,11 +205,15 @@ void CameraPositions::setPreset(int camera, int32_t token, std::string name)
     log_("camera " + std::to_string(camera) + ": preset " + std::to_string(token) + " at " +
          positionText(here));
     cameraOf(camera).presets[token] = {std::move(name), here};
+    presetsChanged(camera);
 }
 
 bool CameraPositions::removePreset(int camera, int32_t token)
 {
-    return cameraOf(camera).presets.erase(token) > 0;
+    if (cameraOf(camera).presets.erase(token) == 0)
+        return false;
+    presetsChanged(camera);
+    return true;
 }
 
 bool CameraPositions::gotoPreset(int camera, int32_t token)
@@ -249,7 +270,7 @@ void CameraPositions::askAgainAt(int camera, Time at)
         });
 }
 
-void CameraPositions::finish(int camera, const std::string &why)
+void CameraPositions::finish(int camera, const std::string &why, bool reached)
 {
     Camera &c = cameraOf(camera);
     ++c.generation;
@@ -257,6 +278,8 @@ void CameraPositions::finish(int camera, const std::string &why)
     c.target.reset();
     log_("camera " + std::to_string(camera) + ": " + why + ", at " +
          positionText(position(camera)));
+    if (listener_.jobEnded)
+        listener_.jobEnded(camera, {reached, why});
 }
 
 void CameraPositions::step(int camera)
@@ -307,7 +330,7 @@ void CameraPositions::step(int camera)
             log_("camera " + std::to_string(camera) + ": homed at " +
                  positionText(c.homing.reached));
             if (!c.target) {
-                finish(camera, "homing done");
+                finish(camera, "homing done", true);
                 return;
             }
             c.job = Camera::Job::Move;
@@ -333,7 +356,7 @@ void CameraPositions::step(int camera)
         return;
     }
     if (plan.done) {
-        finish(camera, "move done");
+        finish(camera, "move done", true);
         return;
     }
     if (model.motion().moving() && now >= renewal) {

@@ -16,6 +16,10 @@
 // during a homing ends it; the estimate then stays the model's.
 //
 // Presets and the home position live as long as the gateway runs.
+//
+// A front end that shows the presets or a move's end (the control page)
+// listens with `listen`: it is told when a camera's presets change and when
+// a move to a position or a homing ends, is given up or gives way.
 #pragma once
 
 #include <array>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "asio.h"
 #include "camera_control.h"
@@ -46,10 +51,20 @@ struct PresetPlace {
     ptztools::Position position;
 };
 
+// How a move to a position (or a homing) ended.
+struct JobEnd {
+    bool reached = false; // the move's target, or the homing done
+    std::string why;      // in the log's words: "move done", "gave way to another move", ...
+};
+
 class CameraPositions {
 public:
     using Log = std::function<void(const std::string &)>;
     using Time = PositionTracker::Time;
+    struct Listener {
+        std::function<void(int camera)> presetsChanged;
+        std::function<void(int camera, const JobEnd &end)> jobEnded;
+    };
 
     CameraPositions(boost::asio::io_context &io, CameraControl &cameras, PositionTracker &tracker,
                     StepSpeeds speeds, std::chrono::milliseconds maxMove,
@@ -57,6 +72,10 @@ public:
     ~CameraPositions();
     CameraPositions(const CameraPositions &) = delete;
     CameraPositions &operator=(const CameraPositions &) = delete;
+
+    // One listener (a later one replaces it); told on the loop, from within
+    // the call that made the change.
+    void listen(Listener listener) { listener_ = std::move(listener); }
 
     // The calibration of a camera whose position is kept; none for another
     // (every call below but this one is for a calibrated camera only).
@@ -106,7 +125,10 @@ private:
     // on the line ends the move.
     bool awaitingLine(int camera, Time now);
     void askAgainAt(int camera, Time at);
-    void finish(int camera, const std::string &why);
+    void finish(int camera, const std::string &why, bool reached = false);
+    // A job still running ends for the one about to start, or for a cancel.
+    void endRunning(int camera, const std::string &why);
+    void presetsChanged(int camera) const;
 
     boost::asio::io_context &io_;
     CameraControl &cameras_;
@@ -115,6 +137,7 @@ private:
     std::chrono::milliseconds maxMove_;
     ptztools::MoveTiming timing_;
     Log log_;
+    Listener listener_;
     mutable std::map<int, std::unique_ptr<Camera>> state_;
 };
 

@@ -331,10 +331,12 @@ int run(Options options)
         control = std::make_unique<ptzonvif::WebControl>(
             io, cameras, velocity, options.cameras,
             ptzonvif::HoldSettings{.maxMove = std::chrono::milliseconds(options.maxMoveMs),
-                                   .takeOver = [&positions](int camera) {
-                                       if (positions.calibration(camera) != nullptr)
-                                           positions.cancel(camera);
-                                   }});
+                                   .takeOver =
+                                       [&positions](int camera) {
+                                           if (positions.calibration(camera) != nullptr)
+                                               positions.cancel(camera);
+                                       }},
+            calibration.cameras.empty() ? nullptr : &positions);
         digest = std::make_unique<ptzonvif::DigestAuth>(options.user, password, "ptzonvif");
         web =
             std::make_unique<ptzonvif::WebGateway>(io, *control, *digest, *health, tls, logRequest);

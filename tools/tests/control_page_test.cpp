@@ -9,12 +9,14 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <regex>
 
 #include "asio.h"
 #include "digest_auth.h"
 #include "onvif_gateway_fixture.h"
+#include "onvif_test_support.h"
 
 namespace {
 
@@ -213,6 +215,12 @@ TEST_F(ControlPage, BadRequestsGetAClear4xxAndNothingMoves)
         {"an unknown action", http::verb::post, "/api/cameras/1/spin",
          R"({"pan":1,"duration_ms":500})", "application/json", "", 404},
         {"GET on a move", http::verb::get, "/api/cameras/1/move", "", "", "", 405},
+        {"a preset of a camera without calibration", http::verb::post, "/api/cameras/1/preset",
+         R"({"preset":1})", "application/json", "", 404},
+        {"a preset by its name", http::verb::post, "/api/cameras/1/preset", R"({"preset":"Gate"})",
+         "application/json", "", 400},
+        {"a preset with a speed", http::verb::post, "/api/cameras/1/preset",
+         R"({"preset":1,"speed":2})", "application/json", "", 400},
         {"another site's page", http::verb::post, "/api/cameras/1/move",
          R"({"pan":1,"duration_ms":500})", "application/json", "http://camera-hijack.example", 403},
         {"another site's page, stopping", http::verb::post, "/api/cameras/1/stop", "", "",
@@ -334,16 +342,26 @@ public:
         ws_->handshake("127.0.0.1:" + std::to_string(port), "/api/socket");
     }
     void send(const std::string &text) { ws_->write(boost::asio::buffer(text)); }
-    // The next motion message for `camera`.
-    nlohmann::json motion(int camera)
+    // The next message of `type` (for `camera`, when one is named), passing
+    // over the others.
+    nlohmann::json next(const std::string &type, std::optional<int> camera = std::nullopt)
     {
         for (;;) {
             beast::flat_buffer buffer;
             ws_->read(buffer);
             auto said = nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
-            if (said["type"] == "motion" && said["camera"] == camera)
+            if (said["type"] == type && (!camera || said["camera"] == *camera))
                 return said;
         }
+    }
+    // The next motion message for `camera`.
+    nlohmann::json motion(int camera) { return next("motion", camera); }
+    // The next motion message for `camera` that `wanted` picks.
+    template <typename Wanted> nlohmann::json motionWhere(int camera, Wanted wanted)
+    {
+        for (;;)
+            if (auto said = motion(camera); wanted(said))
+                return said;
     }
     void close() { ws_->close(websocket::close_code::normal); }
 
@@ -415,6 +433,196 @@ TEST_F(ControlPage, APageRenewingWithoutEndIsStoppedAtTheLongestMove)
     expectTelegram(kRightTop1, "a new press after the release");
     page.close();
     expectTelegram(kPanTiltStop1, "the page closed");
+}
+
+TEST_F(ControlPage, WithoutACalibrationNoCameraOffersPresetsAndARecallMovesNothing)
+{
+    const auto listed =
+        nlohmann::json::parse(request(http::verb::get, "/api/cameras", "", "").body);
+    for (const auto &camera : listed["cameras"])
+        EXPECT_FALSE(camera.contains("presets")) << camera.dump();
+    PageSocket page(httpPort, authorization("GET", "/api/socket", "correct horse"));
+    EXPECT_EQ(page.next("hello")["presets"], nlohmann::json::object());
+    page.send(R"({"type":"preset","camera":1,"preset":1})");
+    EXPECT_NE(page.next("error")["message"].get<std::string>().find("camera 1 has no presets"),
+              std::string::npos);
+    page.close();
+    expectNothingMovedThenStop();
+}
+
+// Camera 1 with a calibration (a dome of 30°/s at the top step), camera 2
+// without.
+class ControlPageWithCalibration : public ControlPage {
+protected:
+    void SetUp() override
+    {
+        std::ofstream(scratch.dir() / "dome.toml") << R"([camera.1]
+pan_degrees_per_second  = [0.0250, 0.0525, 0.1175, 0.2500, 0.7975, 1.7650, 3.0025, 4.5675, 6.6350, 8.8875, 11.2425, 14.3800, 17.9075, 21.5050, 25.7750, 30.0600]
+tilt_degrees_per_second = [0.0250, 0.0525, 0.1175, 0.2500, 0.7975, 1.7650, 3.0025, 4.5675, 6.6350, 8.8875, 11.2425, 14.3800, 17.9075, 21.5050, 25.7750, 30.0600]
+pan_endless = true
+tilt_range_degrees = [-90.0, 0.0]
+zoom_seconds = 2.0
+field_of_view_degrees = [48.0, 2.4]
+)";
+        startGateway({"--web", "--calibration", (scratch.dir() / "dome.toml").string()});
+    }
+
+    // An operation of the PTZ service for camera 1, with the gateway's
+    // credentials; the answer's body, which must be an OK.
+    std::string ptz(const std::string &operation, const std::string &inner)
+    {
+        namespace onvif = ptzonvif::testing;
+        const std::string body = "<" + operation +
+                                 " xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>" +
+                                 "profile_1</ProfileToken>" + inner + "</" + operation + ">";
+        const Reply reply =
+            request(http::verb::post, "/onvif/ptz_service",
+                    onvif::envelope(
+                        onvif::securityHeader("operator", "correct horse",
+                                              "nonce-" + std::to_string(++soapNonces_),
+                                              onvif::isoCreated(std::chrono::system_clock::now())),
+                        body),
+                    "application/soap+xml", false);
+        EXPECT_EQ(reply.status, 200u) << operation << ": " << reply.body;
+        return reply.body;
+    }
+
+    // Camera 1 turned right for `ms` through the API, its stop on the line.
+    void turnRight(int ms)
+    {
+        ASSERT_EQ(request(http::verb::post, "/api/cameras/1/move",
+                          R"({"pan":1,"duration_ms":)" + std::to_string(ms) + "}")
+                      .status,
+                  200u);
+        expectTelegram(kRightTop1, "turned right");
+        expectAfterRefreshes(kPanTiltStop1, kRightTop1, "the turn's end");
+    }
+
+    // Waits for `expected`, with nothing before it but the refreshes of the
+    // motion `held`.
+    void expectAfterRefreshes(const std::string &expected, const std::string &held,
+                              const char *what)
+    {
+        for (;;) {
+            const auto t = telegram();
+            ASSERT_TRUE(t) << what << ": nothing arrived\n" << log();
+            if (t->bytes == expected)
+                return;
+            ASSERT_EQ(t->bytes, held) << what << "\n" << log();
+        }
+    }
+
+    // A stop through the API: what came on the line before its promised
+    // stop.
+    std::vector<std::string> telegramsBeforeAStop()
+    {
+        EXPECT_EQ(request(http::verb::post, "/api/cameras/1/stop", "").status, 200u);
+        const std::vector<std::string> stop = promisedStop(1);
+        std::vector<std::string> heard;
+        while (heard.size() < stop.size() ||
+               !std::equal(stop.begin(), stop.end(), heard.end() - 3)) {
+            const auto t = telegram();
+            if (!t) {
+                ADD_FAILURE() << "no promised stop\n" << log();
+                return heard;
+            }
+            heard.push_back(t->bytes);
+        }
+        heard.resize(heard.size() - stop.size());
+        return heard;
+    }
+
+    int soapNonces_ = 0;
+};
+
+TEST_F(ControlPageWithCalibration, EveryPageLearnsThePresetsAndARecallGoesBackThere)
+{
+    PageSocket first(httpPort, authorization("GET", "/api/socket", "correct horse"));
+    PageSocket second(httpPort, authorization("GET", "/api/socket", "correct horse"));
+    // Offered for camera 1, none set yet; camera 2 keeps none.
+    EXPECT_EQ(first.next("hello")["presets"], nlohmann::json({{"1", nlohmann::json::array()}}));
+    second.next("hello");
+
+    const struct {
+        const char *message, *answer;
+    } refusals[] = {
+        {R"({"type":"preset","camera":2,"preset":1})", "camera 2 has no presets"},
+        {R"({"type":"preset","camera":1,"preset":1})", "camera 1 has no preset 1"},
+        {R"({"type":"preset","camera":1,"preset":"Gate"})", "\"preset\" is a preset's number"},
+        {R"({"type":"preset","camera":1})", "\"preset\" is a preset's number"},
+        {R"({"type":"preset","preset":1})", "\"preset\" needs a \"camera\""},
+    };
+    for (const auto &r : refusals) {
+        first.send(r.message);
+        EXPECT_NE(first.next("error")["message"].get<std::string>().find(r.answer),
+                  std::string::npos)
+            << r.message;
+    }
+    EXPECT_EQ(request(http::verb::post, "/api/cameras/1/preset", R"({"preset":1})").status, 404u);
+    expectNothingMovedThenStop();
+
+    // Set through ONVIF where the camera points: every page is told.
+    EXPECT_NE(ptz("SetPreset", "<PresetName>Gate</PresetName>")
+                  .find("<tptz:PresetToken>1</tptz:PresetToken>"),
+              std::string::npos);
+    const nlohmann::json gate = nlohmann::json::array({{{"number", 1}, {"name", "Gate"}}});
+    EXPECT_EQ(first.next("presets", 1)["presets"], gate);
+    EXPECT_EQ(second.next("presets", 1)["presets"], gate);
+    const auto listed =
+        nlohmann::json::parse(request(http::verb::get, "/api/cameras", "", "").body);
+    EXPECT_EQ(listed["cameras"][0]["presets"], gate);
+    EXPECT_FALSE(listed["cameras"][1].contains("presets"));
+
+    // Turned away, then recalled by the first page: the camera turns back
+    // left, the top step first and slower ones for the approach, and stops.
+    turnRight(3000);
+    first.send(R"({"type":"preset","camera":1,"preset":1})");
+    const auto hasPreset = [](const nlohmann::json &m) { return !m["preset"].is_null(); };
+    const auto going = first.motionWhere(1, hasPreset);
+    EXPECT_EQ(going["moving"], true);
+    EXPECT_EQ(going["by"], "this page");
+    EXPECT_EQ(going["preset"], gate[0]);
+    EXPECT_EQ(second.motionWhere(1, hasPreset)["by"], "another page");
+    expectTelegram(kLeftTop1, "back at the top step");
+    const auto arrived =
+        first.motionWhere(1, [](const nlohmann::json &m) { return m["moving"] == false; });
+    EXPECT_EQ(arrived["ended"], "at preset \"Gate\"");
+    // Every telegram of the recall is on the line once it is done.
+    const std::vector<std::string> approach = telegramsBeforeAStop();
+    ASSERT_FALSE(approach.empty()) << log();
+    EXPECT_EQ(approach.back(), kPanTiltStop1);
+    const std::regex panLeftSlower("\x02"
+                                   "AD01;GCF:2021368:2022[0-9A-E]00\x03");
+    EXPECT_TRUE(std::any_of(approach.begin(), approach.end(), [&](const std::string &t) {
+        return std::regex_match(t, panLeftSlower);
+    })) << log();
+    for (const std::string &t : approach)
+        EXPECT_TRUE(t == kLeftTop1 || t == kPanTiltStop1 || std::regex_match(t, panLeftSlower))
+            << t;
+
+    // Recalled through the API, then the second page steers: its move takes
+    // the camera over, and when it lets go nothing of the recall goes on.
+    turnRight(3000);
+    const Reply recalled = request(http::verb::post, "/api/cameras/1/preset", R"({"preset":1})");
+    ASSERT_EQ(recalled.status, 200u) << recalled.body;
+    EXPECT_EQ(nlohmann::json::parse(recalled.body)["preset"], gate[0]);
+    EXPECT_EQ(first.motionWhere(1, hasPreset)["by"], "the JSON API");
+    expectTelegram(kLeftTop1, "back at the top step");
+    second.send(R"({"type":"move","camera":1,"pan":1})");
+    expectAfterRefreshes(kRightTop1, kLeftTop1, "the second page takes over");
+    const auto taken = first.motionWhere(
+        1, [](const nlohmann::json &m) { return m["moving"] == true && m["preset"].is_null(); });
+    EXPECT_EQ(taken["by"], "another page");
+    second.send(R"({"type":"release","camera":1})");
+    expectAfterRefreshes(kPanTiltStop1, kRightTop1, "the second page lets go");
+    expectNothingMovedThenStop();
+
+    // Removed through ONVIF: every page is told.
+    ptz("RemovePreset", "<PresetToken>1</PresetToken>");
+    EXPECT_EQ(first.next("presets", 1)["presets"], nlohmann::json::array());
+    EXPECT_EQ(second.next("presets", 1)["presets"], nlohmann::json::array());
+    first.close();
+    second.close();
 }
 
 // The page in chromium, driven by control_page_client.js, whose lines (what

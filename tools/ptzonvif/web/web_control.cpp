@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace ptzonvif {
@@ -39,12 +41,15 @@ std::optional<Deflection> deflectionOf(const json &message, std::string &problem
 
 WebControl::WebControl(boost::asio::io_context &io, LineCameras &cameras,
                        const VelocityMap &velocity, std::vector<int> cameraNumbers,
-                       HoldSettings settings)
+                       HoldSettings settings, CameraPositions *positions)
     : io_(io), cameras_(cameras), velocity_(velocity), cameraNumbers_(std::move(cameraNumbers)),
-      settings_(std::move(settings))
+      settings_(std::move(settings)), positions_(positions)
 {
     for (const int camera : cameraNumbers_)
         holds_[camera].deadline = std::make_unique<boost::asio::steady_timer>(io_);
+    if (positions_ != nullptr)
+        positions_->listen({[this](int camera) { presetsChanged(camera); },
+                            [this](int camera, const JobEnd &end) { recallEnded(camera, end); }});
 }
 
 WebControl::~WebControl()
@@ -63,8 +68,12 @@ void WebControl::shutDown()
     pages_.clear();
     for (auto &[camera, hold] : holds_) {
         hold.deadline->cancel();
-        hold = Hold{-1, 0, 0, 0, 0, {}, {}, std::move(hold.deadline), {}};
+        auto deadline = std::move(hold.deadline);
+        hold = Hold{};
+        hold.deadline = std::move(deadline);
     }
+    if (positions_ != nullptr)
+        positions_->listen({});
     shutDown_ = true;
 }
 
@@ -76,8 +85,14 @@ WebControl::Steerer WebControl::attach(Send send)
         return -1;
     const Steerer page = nextPage_++;
     pages_[page] = std::move(send);
+    // The presets by camera number, for the calibrated cameras only.
+    json presets = json::object();
+    for (const int camera : cameraNumbers_)
+        if (json list = presetList(camera); !list.is_null())
+            presets[std::to_string(camera)] = std::move(list);
     sendTo(page, {{"type", "hello"},
                   {"cameras", cameraNumbers_},
+                  {"presets", presets},
                   {"renew_ms", settings_.renewEvery.count()},
                   {"max_move_ms", settings_.maxMove.count()}});
     for (const int camera : cameraNumbers_) {
@@ -126,6 +141,16 @@ void WebControl::received(Steerer page, std::string_view text)
         mustRelease_.erase({page, *camera});
         if (holds_.at(*camera).by == page)
             release(*camera, "released");
+        return;
+    }
+    if (type == "preset") {
+        const auto preset = message.find("preset");
+        if (preset == message.end() || !preset->is_number_integer() ||
+            preset->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
+            preset->get<int64_t>() > std::numeric_limits<int32_t>::max())
+            return refuse(page, "\"preset\" is a preset's number");
+        if (const auto refused = recall(*camera, page, preset->get<int32_t>()))
+            refuse(page, refused->message);
         return;
     }
     if (type != "move")
@@ -178,6 +203,7 @@ void WebControl::hold(int camera, Steerer by, const Deflection &deflection,
         h.started = now;
     const auto longest = h.started + settings_.maxMove;
     const bool changed = fromRest || h.by != by || h.deflection != deflection;
+    h.recalled.reset(); // taken over: its end is no news
     if (fromRest && settings_.takeOver)
         settings_.takeOver(camera);
     if (fromRest || pan != h.pan || tilt != h.tilt || zoom != h.zoom)
@@ -250,6 +276,7 @@ void WebControl::stop(int camera, const std::string &why)
     h.pan = h.tilt = h.zoom = h.focus = 0;
     h.deflection = {};
     h.ended = why;
+    h.recalled.reset();
     if (settings_.takeOver)
         settings_.takeOver(camera);
     // The promised stop: every axis, also one believed idle.
@@ -259,10 +286,73 @@ void WebControl::stop(int camera, const std::string &why)
     told(camera);
 }
 
+std::optional<WebControl::Refusal> WebControl::recall(int camera, Steerer by, int32_t preset)
+{
+    if (shutDown_)
+        return Refusal{503, "the gateway is leaving"};
+    if (positions_ == nullptr || positions_->calibration(camera) == nullptr)
+        return Refusal{404, "camera " + std::to_string(camera) +
+                                " has no presets: the gateway keeps no position for it "
+                                "(no calibration)"};
+    const auto &presets = positions_->presets(camera);
+    const auto found = presets.find(preset);
+    if (found == presets.end())
+        return Refusal{404, "camera " + std::to_string(camera) + " has no preset " +
+                                std::to_string(preset)};
+    if (const auto down = cameras_.lineDown())
+        return Refusal{503, "the line to the cameras is down (" + *down + ")"};
+    const std::string name = found->second.name;
+    Hold &h = holds_.at(camera);
+    // What moved the camera ends first: a held motion with its stop, the
+    // gateway's own move to a position where it is.
+    h.recalled.reset();
+    release(camera, "preset \"" + name + "\" recalled");
+    positions_->cancel(camera);
+    h.by = by;
+    h.recalled = preset;
+    h.recalledName = name;
+    h.ended.clear();
+    positions_->gotoPreset(camera, preset);
+    if (h.recalled) // not already there
+        told(camera);
+    return std::nullopt;
+}
+
+void WebControl::recallEnded(int camera, const JobEnd &end)
+{
+    if (!knows(camera))
+        return;
+    Hold &h = holds_.at(camera);
+    if (!h.recalled)
+        return;
+    const std::string preset = "preset \"" + h.recalledName + "\"";
+    h.recalled.reset();
+    h.by = -1;
+    h.ended = end.reached ? "at " + preset : preset + " not reached: " + end.why;
+    told(camera);
+}
+
+json WebControl::presetList(int camera) const
+{
+    if (positions_ == nullptr || positions_->calibration(camera) == nullptr)
+        return nullptr;
+    json list = json::array();
+    for (const auto &[token, place] : positions_->presets(camera))
+        list.push_back({{"number", token}, {"name", place.name}});
+    return list;
+}
+
+void WebControl::presetsChanged(int camera)
+{
+    if (!knows(camera))
+        return;
+    broadcast({{"type", "presets"}, {"camera", camera}, {"presets", presetList(camera)}});
+}
+
 json WebControl::cameraState(int camera, Steerer viewer) const
 {
     const Hold &h = holds_.at(camera);
-    json state{{"camera", camera}, {"moving", h.moving()}};
+    json state{{"camera", camera}, {"moving", h.moving() || h.recalled.has_value()}};
     state["by"] = h.by < 0 ? json(nullptr) : json(nameOf(h.by, viewer));
     state["pan"] = signOf(h.deflection.pan);
     state["pan_step"] = stepOrNull(velocity_.panStep(h.deflection.pan));
@@ -270,6 +360,8 @@ json WebControl::cameraState(int camera, Steerer viewer) const
     state["tilt_step"] = stepOrNull(velocity_.tiltStep(h.deflection.tilt));
     state["zoom"] = h.zoom;
     state["focus"] = h.focus;
+    state["preset"] =
+        h.recalled ? json{{"number", *h.recalled}, {"name", h.recalledName}} : json(nullptr);
     state["ended"] = h.ended.empty() ? json(nullptr) : json(h.ended);
     return state;
 }

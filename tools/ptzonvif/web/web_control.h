@@ -10,6 +10,12 @@
 //
 // One camera, several steerers: the last to move it wins, and every page is
 // told each change of every camera's motion, with who moves it.
+//
+// The presets of a calibrated camera (CameraPositions) are offered to every
+// page, and a page or the API recalls one: the gateway's own move to a
+// position, with an end of its own, which no renewal holds. A move or a stop
+// of any steerer takes the camera over from it; a page that goes leaves it
+// running to its end. Every page is told when a camera's presets change.
 #pragma once
 
 #include <chrono>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "asio.h"
+#include "camera_positions.h"
 #include "line_cameras.h"
 #include "velocity_map.h"
 
@@ -50,8 +57,16 @@ public:
     using Steerer = int;
     static constexpr Steerer kApi = 0; // the JSON API
 
+    // Why a recall is refused, with the HTTP status the JSON API answers.
+    struct Refusal {
+        unsigned status;
+        std::string message;
+    };
+
+    // `positions`: none when no camera has a calibration.
     WebControl(boost::asio::io_context &io, LineCameras &cameras, const VelocityMap &velocity,
-               std::vector<int> cameraNumbers, HoldSettings settings);
+               std::vector<int> cameraNumbers, HoldSettings settings,
+               CameraPositions *positions = nullptr);
     ~WebControl();
     WebControl(const WebControl &) = delete;
     WebControl &operator=(const WebControl &) = delete;
@@ -69,6 +84,13 @@ public:
     void moveFor(int camera, const Deflection &deflection, std::chrono::milliseconds duration);
     // A stop on the line for every axis, whatever the gateway believes.
     void stop(int camera, const std::string &why);
+    // The move to preset `preset` of a calibrated camera; nothing moves when
+    // it is refused.
+    std::optional<Refusal> recall(int camera, Steerer by, int32_t preset);
+
+    // A calibrated camera's presets ([{"number": 1, "name": "Gate"}, ...]);
+    // null for a camera whose position the gateway does not keep.
+    nlohmann::json presetList(int camera) const;
 
     // Every camera's motion, as the JSON API and the pages show it.
     nlohmann::json cameraState(int camera, Steerer viewer) const;
@@ -78,7 +100,8 @@ public:
     void broadcast(const nlohmann::json &message);
     bool anyPage() const { return !pages_.empty(); }
     // The gateway is leaving, through its exit policy, which stops every
-    // camera: from now on nothing here moves or stops one.
+    // camera: from now on nothing here moves or stops one, and the
+    // positions (which go first) tell this control nothing more.
     void shutDown();
 
 private:
@@ -90,6 +113,9 @@ private:
         std::chrono::steady_clock::time_point started; // the motion from rest
         std::unique_ptr<boost::asio::steady_timer> deadline;
         std::string ended; // why the last motion ended
+        // The preset whose move runs, by its token and name.
+        std::optional<int32_t> recalled;
+        std::string recalledName;
         bool moving() const { return pan != 0 || tilt != 0 || zoom != 0 || focus != 0; }
     };
 
@@ -102,12 +128,15 @@ private:
     void sendTo(Steerer page, const nlohmann::json &message);
     void refuse(Steerer page, const std::string &why);
     std::string nameOf(Steerer by, Steerer viewer) const;
+    void recallEnded(int camera, const JobEnd &end);
+    void presetsChanged(int camera);
 
     boost::asio::io_context &io_;
     LineCameras &cameras_;
     const VelocityMap &velocity_;
     std::vector<int> cameraNumbers_;
     HoldSettings settings_;
+    CameraPositions *positions_;
     std::map<int, Hold> holds_;
     std::map<Steerer, Send> pages_;
     std::set<std::pair<Steerer, int>> mustRelease_; // pages that reached maxMove, by camera

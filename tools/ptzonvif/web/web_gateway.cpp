@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "page_assets.h"
@@ -166,20 +168,24 @@ HttpReply WebGateway::api(const HttpRequestView &request, std::string_view rest)
         if (request.method != "GET")
             return notAllowed("GET");
         json cameras = json::array();
-        for (const int camera : control_.cameras())
-            cameras.push_back(control_.cameraState(camera, WebControl::kApi));
+        for (const int camera : control_.cameras()) {
+            json state = control_.cameraState(camera, WebControl::kApi);
+            if (json presets = control_.presetList(camera); !presets.is_null())
+                state["presets"] = std::move(presets);
+            cameras.push_back(std::move(state));
+        }
         return jsonReply(
             200, {{"cameras", cameras}, {"max_move_ms", control_.settings().maxMove.count()}});
     }
-    // /N/move or /N/stop
+    // /N/move, /N/stop or /N/preset
     const auto slash = rest.find('/', 1);
     const auto camera = cameraNumber(
         rest.substr(1, slash == std::string_view::npos ? std::string_view::npos : slash - 1));
     const std::string_view action =
         slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (!camera || (action != "move" && action != "stop"))
-        return problem(404, "the API has /api/cameras, /api/cameras/N/move and "
-                            "/api/cameras/N/stop");
+    if (!camera || (action != "move" && action != "stop" && action != "preset"))
+        return problem(404, "the API has /api/cameras, /api/cameras/N/move, "
+                            "/api/cameras/N/stop and /api/cameras/N/preset");
     if (request.method != "POST")
         return notAllowed("POST");
     if (!sameOrigin(request))
@@ -192,7 +198,24 @@ HttpReply WebGateway::api(const HttpRequestView &request, std::string_view rest)
     }
     if (!isJson(request.contentType))
         return problem(415, "the body is JSON: Content-Type: application/json");
+    if (action == "preset")
+        return preset(*camera, request.body);
     return move(*camera, request.body);
+}
+
+HttpReply WebGateway::preset(int camera, std::string_view body)
+{
+    const json request = json::parse(body, nullptr, false);
+    if (!request.is_object() || request.size() != 1 || !request.contains("preset"))
+        return problem(400, "the body is a JSON object with the preset's number: {\"preset\":1}");
+    const json &number = request["preset"];
+    if (!number.is_number_integer() ||
+        number.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+        number.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max())
+        return problem(400, "\"preset\" is a preset's number, as GET /api/cameras lists them");
+    if (const auto refused = control_.recall(camera, WebControl::kApi, number.get<std::int32_t>()))
+        return problem(refused->status, refused->message);
+    return jsonReply(200, control_.cameraState(camera, WebControl::kApi));
 }
 
 HttpReply WebGateway::move(int camera, std::string_view body)

@@ -44,6 +44,7 @@ private:
     bool sameOrigin(const HttpRequestView &request) const;
     HttpReply api(const HttpRequestView &request, std::string_view rest);
     HttpReply move(int camera, std::string_view body);
+    HttpReply preset(int camera, std::string_view body);
     void tick();
 
     boost::asio::io_context &io_;

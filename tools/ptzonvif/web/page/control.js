@@ -10,6 +10,8 @@ const page = {
   renewMs: 250,
   cameras: [],
   camera: null,
+  presets: {}, // by camera number: the presets the gateway can go to
+
   held: { pan: 0, tilt: 0, zoom: 0, focus: 0 },
   renewal: null,
   keys: new Set(),
@@ -205,6 +207,7 @@ function chooseCamera(camera) {
   for (const button of $('cameras').children)
     button.setAttribute('aria-pressed', String(Number(button.dataset.camera) === camera));
   $('motion').textContent = 'Stopped';
+  showPresets();
 }
 
 function showCameras(cameras) {
@@ -224,17 +227,17 @@ function showCameras(cameras) {
   chooseCamera(keep);
 }
 
-// A hook for the presets, shown once the gateway names them in its
-// greeting ({"presets": [{"number": 1, "name": "Gate"}, ...]}).
-function showPresets(presets) {
+// The chosen camera's presets, as the gateway lists them: none for a camera
+// whose position it does not keep.
+function showPresets() {
   const section = $('presets');
+  const presets = page.presets[String(page.camera)] || [];
   section.replaceChildren();
-  section.hidden = !Array.isArray(presets) || presets.length === 0;
-  if (section.hidden)
-    return;
+  section.hidden = presets.length === 0;
   for (const preset of presets) {
     const button = document.createElement('button');
     button.type = 'button';
+    button.dataset.preset = String(preset.number);
     button.textContent = preset.name || `Preset ${preset.number}`;
     button.addEventListener('click',
       () => send({ type: 'preset', camera: page.camera, preset: preset.number }));
@@ -245,6 +248,8 @@ function showPresets(presets) {
 const kWays = { pan: ['left', '', 'right'], tilt: ['down', '', 'up'] };
 
 function motionText(state) {
+  if (state.preset)
+    return `Moving to preset "${state.preset.name}" (${state.by})`;
   if (!state.moving)
     return state.ended ? `Stopped: ${state.ended}` : 'Stopped';
   const parts = [];
@@ -303,10 +308,15 @@ function connect() {
     }
     if (message.type === 'hello') {
       page.renewMs = message.renew_ms;
+      page.presets = message.presets || {};
       showCameras(message.cameras);
-      showPresets(message.presets);
+      showPresets();
     } else if (message.type === 'motion') {
       showMotion(message);
+    } else if (message.type === 'presets') {
+      page.presets[String(message.camera)] = message.presets || [];
+      if (message.camera === page.camera)
+        showPresets();
     } else if (message.type === 'line') {
       showLine(message);
     } else if (message.type === 'error') {
