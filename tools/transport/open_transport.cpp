@@ -45,7 +45,7 @@ void openTransportAsync(asio::io_context &io, const PortSpec &spec, const LineSe
     }
     case PortSpec::Kind::Tcp:
         connectTcpAsync(io, spec.host, spec.port, spec.text(), kConnectTimeout,
-                        [&io, name = spec.text(), baud = settings.baud, done = std::move(done)](
+                        [name = spec.text(), baud = settings.baud, done = std::move(done)](
                             asio::ip::tcp::socket socket, std::optional<std::string> failure) {
                             if (failure)
                                 return done(nullptr, std::move(failure));
