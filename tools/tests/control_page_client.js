@@ -3,18 +3,21 @@
 // for each thing it does, as it does it, so that the test that reads the
 // camera line can tell what each telegram answered.
 //
-//   node control_page_client.js PORT USER PASSWORD SCENARIO [SCHEME]
+//   node control_page_client.js PORT USER PASSWORD SCENARIO [SCHEME [SHOWN PRESSED]]
 //
 // SCHEME https: the gateway serves TLS with the tests' own certificate,
 // which the browser takes without asking.
 // Scenarios: hold (the pad held at its right rim, then let go), silent (the
 // pad held, then the page's script paused), close (the pad held, then the
 // tab closed), keys (left arrow held, then space), login (prints the page's
-// status; "status 200" with the right password).
+// status; "status 200" with the right password), presets (prints the
+// presets the page offers for its camera; with SHOWN and PRESSED, waits
+// until a preset named SHOWN is offered too, presses the one named PRESSED
+// and prints the page's words once the camera stopped).
 'use strict';
 const puppeteer = require('puppeteer-core');
 
-const [port, user, password, scenario, scheme = 'http'] = process.argv.slice(2);
+const [port, user, password, scenario, scheme = 'http', shown, pressed] = process.argv.slice(2);
 const base = `${scheme}://127.0.0.1:${port}`;
 const say = (line) => process.stdout.write(line + '\n');
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -47,7 +50,36 @@ async function waitMoving(page) {
   return page.$eval('#motion', (e) => e.textContent);
 }
 
+// The names on the preset buttons of the page.
+const presetNames = (page) =>
+  page.$$eval('#presets button', (buttons) => buttons.map((b) => b.textContent));
+
 const scenarios = {
+  async presets(page) {
+    // The greeting drew the cameras, and the presets with them.
+    await page.waitForFunction(
+      () => document.getElementById('cameras').children.length > 0, { timeout: 30000 });
+    const names = await presetNames(page);
+    const hidden = await page.$eval('#presets', (e) => e.hidden);
+    say(`presets: ${names.length ? names.join(', ') : 'none'}${hidden ? ' (hidden)' : ''}`);
+    if (!shown)
+      return;
+    await page.waitForFunction(
+      (name) => [...document.querySelectorAll('#presets button')]
+        .some((b) => b.textContent === name), { timeout: 60000 }, shown);
+    say(`shown ${shown}: ${(await presetNames(page)).join(', ')}`);
+    const buttons = await page.$$('#presets button');
+    for (const button of buttons)
+      if (await button.evaluate((b) => b.textContent) === pressed)
+        await button.click();
+    say(`pressed ${pressed}`);
+    await page.waitForFunction(
+      () => {
+        const text = document.getElementById('motion').textContent;
+        return text.startsWith('Stopped') && text.includes('preset');
+      }, { timeout: 60000 });
+    say(`page: ${await page.$eval('#motion', (e) => e.textContent)}`);
+  },
   async hold(page) {
     await pressPadRim(page);
     say('pressed');

@@ -799,6 +799,15 @@ TEST_F(PageInBrowser, TheArrowsSteerAndSpaceStopsEveryCamera)
     }
 }
 
+TEST_F(PageInBrowser, WithoutACalibrationThePageOffersNoPresets)
+{
+    openPage("presets");
+    pageSaid("presets: none (hidden)");
+    pageSaid("done");
+    EXPECT_TRUE(seen.empty()) << seen.front().bytes;
+    expectNothingMovedThenStop();
+}
+
 TEST_F(PageInBrowser, AWrongPasswordGetsNoPage)
 {
     openPage("login", "wrong horse");

@@ -13,14 +13,6 @@
 namespace ptztools::testing {
 namespace {
 
-std::string absoluteMove(double x, double y, double zoom)
-{
-    return "AbsoluteMove><ProfileToken>profile_1</ProfileToken><Position><PanTilt x=\"" +
-           std::to_string(x) + "\" y=\"" + std::to_string(y) +
-           "\" xmlns=\"http://www.onvif.org/ver10/schema\"/><Zoom x=\"" + std::to_string(zoom) +
-           "\" xmlns=\"http://www.onvif.org/ver10/schema\"/></Position></AbsoluteMove>";
-}
-
 std::string relativeMove(double x, double y, double zoom, bool fieldOfView)
 {
     const std::string space =

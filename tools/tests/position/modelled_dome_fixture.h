@@ -50,6 +50,15 @@ struct GatewayStatus {
     bool panTiltMoving = false, zoomMoving = false;
 };
 
+// An AbsoluteMove in the generic space to x, y and zoom.
+inline std::string absoluteMove(double x, double y, double zoom)
+{
+    return "AbsoluteMove><ProfileToken>profile_1</ProfileToken><Position><PanTilt x=\"" +
+           std::to_string(x) + "\" y=\"" + std::to_string(y) +
+           "\" xmlns=\"http://www.onvif.org/ver10/schema\"/><Zoom x=\"" + std::to_string(zoom) +
+           "\" xmlns=\"http://www.onvif.org/ver10/schema\"/></Position></AbsoluteMove>";
+}
+
 inline double panError(double a, double b)
 {
     double d = std::fmod(a - b + 540.0, 360.0) - 180.0;
@@ -75,8 +84,10 @@ protected:
     }
 
     // Both programs on `calibration`; `domeOptions` make the dome differ
-    // from it (--speed-error ...).
-    void start(const std::string &calibration, const std::vector<std::string> &domeOptions = {})
+    // from it (--speed-error ...), `gatewayOptions` are the gateway's own
+    // (--web ...).
+    void start(const std::string &calibration, const std::vector<std::string> &domeOptions = {},
+               const std::vector<std::string> &gatewayOptions = {})
     {
         std::ofstream(scratch.path("dome.toml")) << calibration;
         std::ofstream(scratch.path("password")) << "pw\n";
@@ -99,12 +110,23 @@ protected:
             if (item.is_object() && item.value("event", "") == "virtual")
                 break;
         }
-        gateway = std::make_unique<ToolProcess>(
-            std::vector<std::string>{PTZONVIF, "--port", scratch.path("line"), "--camera", "1",
-                                     "--listen", "127.0.0.1:0", "--user", "operator",
-                                     "--password-file", scratch.path("password"), "--calibration",
-                                     scratch.path("dome.toml"), DRIVER},
-            ToolStreams{.errors = scratch.path("gateway.err")});
+        std::vector<std::string> gatewayArgs{PTZONVIF,
+                                             "--port",
+                                             scratch.path("line"),
+                                             "--camera",
+                                             "1",
+                                             "--listen",
+                                             "127.0.0.1:0",
+                                             "--user",
+                                             "operator",
+                                             "--password-file",
+                                             scratch.path("password"),
+                                             "--calibration",
+                                             scratch.path("dome.toml")};
+        gatewayArgs.insert(gatewayArgs.end(), gatewayOptions.begin(), gatewayOptions.end());
+        gatewayArgs.push_back(DRIVER);
+        gateway = std::make_unique<ToolProcess>(gatewayArgs,
+                                                ToolStreams{.errors = scratch.path("gateway.err")});
         for (;;) {
             const auto text = gateway->row(60s);
             ASSERT_TRUE(text) << "the gateway did not start: " << scratch.read("gateway.err");
