@@ -26,6 +26,59 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
+// A connection to the gateway on the loopback address.
+tcp::socket connected(boost::asio::io_context &io, int port)
+{
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                 static_cast<unsigned short>(port)));
+    return socket;
+}
+
+// A page's socket, as the page's script uses it.
+class PageSocket {
+public:
+    PageSocket(int port, const std::string &auth)
+    {
+        ws_.emplace(connected(io_, port));
+        ws_->set_option(websocket::stream_base::decorator([&](websocket::request_type &r) {
+            r.set(http::field::authorization, auth);
+            r.set(http::field::origin, "http://127.0.0.1:" + std::to_string(port));
+        }));
+        ws_->handshake("127.0.0.1:" + std::to_string(port), "/api/socket");
+    }
+    void send(const std::string &text) { ws_->write(boost::asio::buffer(text)); }
+    // The next message of `type` (for `camera`, when one is named), passing
+    // over the others.
+    nlohmann::json next(const std::string &type, std::optional<int> camera = std::nullopt)
+    {
+        for (;;)
+            if (auto said = read(); said["type"] == type && (!camera || said["camera"] == *camera))
+                return said;
+    }
+    // The next message, whatever it is.
+    nlohmann::json read()
+    {
+        beast::flat_buffer buffer;
+        ws_->read(buffer);
+        return nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
+    }
+    // The next motion message for `camera`.
+    nlohmann::json motion(int camera) { return next("motion", camera); }
+    // The next motion message for `camera` that `wanted` picks.
+    template <typename Wanted> nlohmann::json motionWhere(int camera, Wanted wanted)
+    {
+        for (;;)
+            if (auto said = motion(camera); wanted(said))
+                return said;
+    }
+    void close() { ws_->close(websocket::close_code::normal); }
+
+private:
+    boost::asio::io_context io_;
+    std::optional<websocket::stream<tcp::socket>> ws_;
+};
+
 struct Reply {
     unsigned status = 0;
     std::string body;
@@ -100,9 +153,7 @@ protected:
     http::response<http::string_body> exchange(const http::request<http::string_body> &r)
     {
         boost::asio::io_context client;
-        tcp::socket socket(client);
-        socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(httpPort)));
+        tcp::socket socket = connected(client, httpPort);
         beast::flat_buffer buffer;
         http::response<http::string_body> response;
         if (!tls) {
@@ -270,9 +321,7 @@ TEST_F(ControlPage, TheSocketWantsThePasswordAndTheGatewaysOwnOrigin)
     const auto upgrade = [&](const std::string &pass, const std::string &origin) {
         const std::string auth = authorization("GET", "/api/socket", pass);
         boost::asio::io_context client;
-        tcp::socket socket(client);
-        socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(httpPort)));
+        tcp::socket socket = connected(client, httpPort);
         http::request<http::empty_body> r{http::verb::get, "/api/socket", 11};
         r.set(http::field::host, "127.0.0.1:" + std::to_string(httpPort));
         r.set(http::field::connection, "Upgrade");
@@ -294,81 +343,18 @@ TEST_F(ControlPage, TheSocketWantsThePasswordAndTheGatewaysOwnOrigin)
     EXPECT_EQ(upgrade("correct horse", own), 101u);
 
     // Opened, it greets with the cameras and the renewal the page keeps.
-    const std::string auth = authorization("GET", "/api/socket", "correct horse");
-    boost::asio::io_context client;
-    tcp::socket socket(client);
-    socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                 static_cast<unsigned short>(httpPort)));
-    websocket::stream<tcp::socket> ws(std::move(socket));
-    ws.set_option(websocket::stream_base::decorator([&](websocket::request_type &r) {
-        r.set(http::field::authorization, auth);
-        r.set(http::field::origin, own);
-    }));
-    ws.handshake("127.0.0.1:" + std::to_string(httpPort), "/api/socket");
-    beast::flat_buffer buffer;
-    ws.read(buffer);
-    const auto hello = nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
+    PageSocket ws(httpPort, authorization("GET", "/api/socket", "correct horse"));
+    const auto hello = ws.read();
     EXPECT_EQ(hello["type"], "hello");
     EXPECT_EQ(hello["cameras"], nlohmann::json::array({1, 2}));
     EXPECT_EQ(hello["renew_ms"], 250);
     // A message it cannot read is answered, and moves nothing.
-    ws.write(boost::asio::buffer(std::string(R"({"type":"move","camera":1,"pan":2})")));
-    for (;;) {
-        buffer.clear();
-        ws.read(buffer);
-        const auto said = nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
-        if (said["type"] == "error") {
-            EXPECT_NE(said["message"].get<std::string>().find("from -1 to 1"), std::string::npos);
-            break;
-        }
-    }
-    ws.close(websocket::close_code::normal);
+    ws.send(R"({"type":"move","camera":1,"pan":2})");
+    EXPECT_NE(ws.next("error")["message"].get<std::string>().find("from -1 to 1"),
+              std::string::npos);
+    ws.close();
     expectNothingMovedThenStop();
 }
-
-// A page's socket, as the page's script uses it.
-class PageSocket {
-public:
-    PageSocket(int port, const std::string &auth)
-    {
-        tcp::socket socket(io_);
-        socket.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(port)));
-        ws_.emplace(std::move(socket));
-        ws_->set_option(websocket::stream_base::decorator([&](websocket::request_type &r) {
-            r.set(http::field::authorization, auth);
-            r.set(http::field::origin, "http://127.0.0.1:" + std::to_string(port));
-        }));
-        ws_->handshake("127.0.0.1:" + std::to_string(port), "/api/socket");
-    }
-    void send(const std::string &text) { ws_->write(boost::asio::buffer(text)); }
-    // The next message of `type` (for `camera`, when one is named), passing
-    // over the others.
-    nlohmann::json next(const std::string &type, std::optional<int> camera = std::nullopt)
-    {
-        for (;;) {
-            beast::flat_buffer buffer;
-            ws_->read(buffer);
-            auto said = nlohmann::json::parse(beast::buffers_to_string(buffer.data()));
-            if (said["type"] == type && (!camera || said["camera"] == *camera))
-                return said;
-        }
-    }
-    // The next motion message for `camera`.
-    nlohmann::json motion(int camera) { return next("motion", camera); }
-    // The next motion message for `camera` that `wanted` picks.
-    template <typename Wanted> nlohmann::json motionWhere(int camera, Wanted wanted)
-    {
-        for (;;)
-            if (auto said = motion(camera); wanted(said))
-                return said;
-    }
-    void close() { ws_->close(websocket::close_code::normal); }
-
-private:
-    boost::asio::io_context io_;
-    std::optional<websocket::stream<tcp::socket>> ws_;
-};
 
 TEST_F(ControlPage, OfTwoPagesTheLastWinsAndEachSeesTheOthersMotion)
 {
