@@ -297,6 +297,42 @@ std::optional<VectorRead> vectorOf(const XmlElement *parent, std::string_view na
         out.y = component("y");
     return out;
 }
+
+// The name of a preset that was given none.
+std::string unnamedPreset(int32_t token) { return "Preset " + std::to_string(token); }
+
+// The longest preset name kept, in bytes; a longer one is cut on a
+// character's edge.
+constexpr std::size_t kPresetNameBytes = 64;
+
+struct PresetToSet {
+    int32_t token;
+    std::string name;
+};
+
+// What a SetPreset asks for: the token it names (as `readToken` reads it),
+// or else the first token from `first` to `last` that `taken` does not hold
+// yet; and the name given, trimmed and cut to size, or the unnamed preset's.
+template <typename Taken, typename ReadToken>
+PresetToSet presetToSet(const XmlElement &op, int32_t first, int32_t last, const Taken &taken,
+                        const ReadToken &readToken)
+{
+    int32_t token = first;
+    if (const XmlElement *named = op.child(ns::kPtz, "PresetToken")) {
+        token = readToken(named->text);
+    } else {
+        while (token <= last && taken.contains(token))
+            ++token;
+        if (token > last)
+            fail({500, "s:Receiver", "ter:Action", "ter:TooManyPresets",
+                  "every preset is set; name one by its token"});
+    }
+    const XmlElement *name = op.child(ns::kPtz, "PresetName");
+    if (name == nullptr || trimmed(name->text).empty())
+        return {token, unnamedPreset(token)};
+    return {token, std::string(utf8Prefix(trimmed(name->text), kPresetNameBytes))};
+}
+
 } // namespace
 
 struct OnvifDevice::Call {
@@ -783,8 +819,7 @@ std::string OnvifDevice::ptzOperation(Call &call)
             for (int32_t p = *description_.presetFirst; p <= *description_.presetLast; ++p) {
                 const auto named = names.find(p);
                 body += "<tptz:Preset token=\"" + std::to_string(p) + "\"><tt:Name>" +
-                        (named != names.end() ? xmlEscape(named->second)
-                                              : "Preset " + std::to_string(p)) +
+                        (named != names.end() ? xmlEscape(named->second) : unnamedPreset(p)) +
                         "</tt:Name></tptz:Preset>";
             }
         }
@@ -804,28 +839,14 @@ std::string OnvifDevice::ptzOperation(Call &call)
         return "<tptz:GotoPresetResponse/>";
     }
     // SetPreset
-    int32_t preset = 0;
-    if (const XmlElement *token = op.child(ns::kPtz, "PresetToken")) {
-        preset = presetToken(token->text);
-    } else {
-        if (!description_.presetFirst)
-            fail({500, "s:Receiver", "ter:Action", "ter:TooManyPresets", "no presets"});
-        const auto &names = presetNames_[camera];
-        preset = *description_.presetFirst;
-        while (preset <= *description_.presetLast && names.contains(preset))
-            ++preset;
-        if (preset > *description_.presetLast)
-            fail({500, "s:Receiver", "ter:Action", "ter:TooManyPresets",
-                  "every preset is set; name one by its token"});
-    }
-    std::string presetName = "Preset " + std::to_string(preset);
-    if (const XmlElement *n = op.child(ns::kPtz, "PresetName");
-        n != nullptr && !trimmed(n->text).empty())
-        presetName = std::string(utf8Prefix(trimmed(n->text), 64));
+    auto &names = presetNames_[camera];
+    const auto [preset, presetName] =
+        presetToSet(op, *description_.presetFirst, *description_.presetLast, names,
+                    [this](std::string_view token) { return presetToken(token); });
     log_("SetPreset camera " + std::to_string(camera) + " preset " + std::to_string(preset));
     if (cameras_.setPreset(camera, preset) != 0)
         fail(invalidArgVal("ter:NoToken", "the driver refused preset " + std::to_string(preset)));
-    presetNames_[camera][preset] = presetName;
+    names[preset] = presetName;
     return "<tptz:SetPresetResponse><tptz:PresetToken>" + std::to_string(preset) +
            "</tptz:PresetToken></tptz:SetPresetResponse>";
 }
@@ -914,29 +935,19 @@ std::string OnvifDevice::positionOperation(const Call &call, int camera)
 // (a new one when none is), with its name.
 std::string OnvifDevice::setPositionPreset(const Call &call, int camera)
 {
-    const XmlElement &op = call.operation;
-    const auto &presets = positions_->presets(camera);
-    int32_t preset = 0;
-    if (const XmlElement *token = op.child(ns::kPtz, "PresetToken")) {
-        const std::string_view t = trimmed(token->text);
-        const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), preset);
-        if (error != std::errc{} || end != t.data() + t.size() || t.front() == '0' || preset < 1 ||
-            preset > description_.positionPresets)
-            fail(invalidArgVal("ter:NoToken",
-                               "no such preset: " + std::string(t) + " (tokens 1 to " +
-                                   std::to_string(description_.positionPresets) + ")"));
-    } else {
-        preset = 1;
-        while (preset <= description_.positionPresets && presets.contains(preset))
-            ++preset;
-        if (preset > description_.positionPresets)
-            fail({500, "s:Receiver", "ter:Action", "ter:TooManyPresets",
-                  "every preset is set; name one by its token"});
-    }
-    std::string presetName = "Preset " + std::to_string(preset);
-    if (const XmlElement *n = op.child(ns::kPtz, "PresetName");
-        n != nullptr && !trimmed(n->text).empty())
-        presetName = std::string(utf8Prefix(trimmed(n->text), 64));
+    const int32_t last = description_.positionPresets;
+    const auto [preset, presetName] = presetToSet(
+        call.operation, 1, last, positions_->presets(camera), [last](std::string_view token) {
+            const std::string_view t = trimmed(token);
+            int32_t read = 0;
+            const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), read);
+            if (error != std::errc{} || end != t.data() + t.size() || t.front() == '0' ||
+                read < 1 || read > last)
+                fail(invalidArgVal("ter:NoToken", "no such preset: " + std::string(t) +
+                                                      " (tokens 1 to " + std::to_string(last) +
+                                                      ")"));
+            return read;
+        });
     log_("SetPreset camera " + std::to_string(camera) + " (" + std::string(call.request.peer) +
          ") preset " + std::to_string(preset));
     positions_->setPreset(camera, preset, presetName);
