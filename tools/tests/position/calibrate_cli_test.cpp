@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "calibration.h"
+#include "modelled_dome.h"
 #include "scratch_dir.h"
 #include "tool_process.h"
 
@@ -81,12 +82,8 @@ protected:
 
 TEST_F(Calibrate, TheTurnsTimedGiveTheDomesSpeedsAndTheFileReadsBack)
 {
-    std::ofstream(scratch.path("dome.toml")) << kDome;
-    dome = std::make_unique<ToolProcess>(
-        std::vector<std::string>{PTZMON, "--json", "--virtual", "--link", scratch.path("line"),
-                                 "--calibration", scratch.path("dome.toml")},
-        ToolStreams{.errors = scratch.path("dome.err")});
-    awaitDome(""); // its announcement has no meaning: any row will do
+    startModelledDome(dome, scratch, kDome);
+    ASSERT_FALSE(HasFatalFailure());
     // Another camera's table in the file stays.
     std::ofstream(scratch.path("site.toml")) << std::string(kDome).replace(8, 1, "7");
     host = std::make_unique<ToolProcess>(

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "asio.h"
+#include "modelled_dome.h"
 #include "onvif_test_support.h"
 #include "scratch_dir.h"
 #include "tool_process.h"
@@ -89,27 +90,13 @@ protected:
     void start(const std::string &calibration, const std::vector<std::string> &domeOptions = {},
                const std::vector<std::string> &gatewayOptions = {})
     {
-        std::ofstream(scratch.path("dome.toml")) << calibration;
         std::ofstream(scratch.path("password")) << "pw\n";
         std::filesystem::permissions(scratch.path("password"),
                                      std::filesystem::perms::owner_read |
                                          std::filesystem::perms::owner_write);
-        std::vector<std::string> args{PTZMON,
-                                      "--json",
-                                      "--virtual",
-                                      "--link",
-                                      scratch.path("line"),
-                                      "--calibration",
-                                      scratch.path("dome.toml")};
-        args.insert(args.end(), domeOptions.begin(), domeOptions.end());
-        dome = std::make_unique<ToolProcess>(args, ToolStreams{.errors = scratch.path("dome.err")});
-        for (;;) {
-            const auto line = dome->row(60s);
-            ASSERT_TRUE(line) << "the modelled dome did not start: " << scratch.read("dome.err");
-            const auto item = nlohmann::json::parse(*line, nullptr, false);
-            if (item.is_object() && item.value("event", "") == "virtual")
-                break;
-        }
+        startModelledDome(dome, scratch, calibration, domeOptions);
+        if (HasFatalFailure())
+            return;
         std::vector<std::string> gatewayArgs{PTZONVIF,
                                              "--port",
                                              scratch.path("line"),
