@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "onvif_device.h"
+#include "onvif_device_fixture.h"
 #include "onvif_schema_check.h"
 #include "onvif_test_support.h"
 #include "soap_request.h"
@@ -18,6 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
+using testing::kPtz;
+using testing::kSchema;
+using testing::threeSteps;
 
 struct FakeCameras final : CameraControl {
     std::vector<std::string> calls;
@@ -49,13 +53,6 @@ struct FakeCameras final : CameraControl {
     std::optional<std::string> lineDown() const override { return down; }
 };
 
-ptztools::AxisSteps threeSteps()
-{
-    ptztools::AxisSteps axis;
-    axis.steps = {{0, 1, 9}, {1, 10, 99}, {2, 100, 1000}};
-    return axis;
-}
-
 std::string nested(int depth)
 {
     std::string s;
@@ -65,9 +62,6 @@ std::string nested(int depth)
         s += "</a>";
     return s;
 }
-
-constexpr const char *kPtz = "xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"";
-constexpr const char *kSchema = "xmlns=\"http://www.onvif.org/ver10/schema\"";
 
 // GetStreamUri for camera 7 (the one with a stream address) with a setup.
 std::string streamUriRequest(std::string_view stream, std::string_view protocol)
@@ -91,11 +85,7 @@ struct OnvifOperations : ::testing::Test {
 
     static DeviceDescription description()
     {
-        DeviceDescription d;
-        d.manufacturer = "ptzonvif";
-        d.model = "Model X";
-        d.fallbackHost = "127.0.0.1:8080";
-        d.cameras = {1, 7};
+        DeviceDescription d = testing::twoCameras();
         d.streamUris[7] = "rtsp://encoder/ch7";
         d.presetFirst = 1;
         d.presetLast = 64;

@@ -5,6 +5,7 @@
 
 #include "camera_positions.h"
 #include "onvif_device.h"
+#include "onvif_device_fixture.h"
 #include "onvif_schema_check.h"
 #include "onvif_test_support.h"
 #include "position/test_dome.h"
@@ -13,6 +14,9 @@ namespace ptzonvif {
 namespace {
 
 using Clock = std::chrono::system_clock;
+using testing::kPtz;
+using testing::kSchema;
+using testing::threeSteps;
 
 struct RecordingCameras final : CameraControl {
     std::vector<std::string> calls;
@@ -31,13 +35,6 @@ struct RecordingCameras final : CameraControl {
     MotionState motion(int) const override { return {}; }
 };
 
-ptztools::AxisSteps threeSteps()
-{
-    ptztools::AxisSteps axis;
-    axis.steps = {{0, 1, 9}, {1, 10, 99}, {2, 100, 1000}};
-    return axis;
-}
-
 ptztools::LineCalibration lineCalibration()
 {
     ptztools::LineCalibration line;
@@ -54,9 +51,6 @@ ptztools::StepSpeeds hundreds()
             (s + 1) * 100;
     return speeds;
 }
-
-constexpr const char *kPtz = "xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"";
-constexpr const char *kSchema = "xmlns=\"http://www.onvif.org/ver10/schema\"";
 
 struct CalibratedCamera : ::testing::Test {
     boost::asio::io_context io;
@@ -80,11 +74,7 @@ struct CalibratedCamera : ::testing::Test {
 
     static DeviceDescription description()
     {
-        DeviceDescription d;
-        d.manufacturer = "ptzonvif";
-        d.model = "Model X";
-        d.fallbackHost = "127.0.0.1:8080";
-        d.cameras = {1, 7};
+        DeviceDescription d = testing::twoCameras();
         d.positionPresets = 64;
         return d;
     }
