@@ -17,6 +17,7 @@
 #include "digest_auth.h"
 #include "onvif_gateway_fixture.h"
 #include "onvif_test_support.h"
+#include "position/modelled_dome_fixture.h"
 
 namespace {
 
@@ -436,20 +437,13 @@ TEST_F(ControlPage, WithoutACalibrationNoCameraOffersPresetsAndARecallMovesNothi
     expectNothingMovedThenStop();
 }
 
-// Camera 1 with a calibration (a dome of 30°/s at the top step), camera 2
-// without.
+// Camera 1 with a calibration (the modelled dome's: 30°/s at the top
+// step), camera 2 without.
 class ControlPageWithCalibration : public ControlPage {
 protected:
     void SetUp() override
     {
-        std::ofstream(scratch.dir() / "dome.toml") << R"([camera.1]
-pan_degrees_per_second  = [0.0250, 0.0525, 0.1175, 0.2500, 0.7975, 1.7650, 3.0025, 4.5675, 6.6350, 8.8875, 11.2425, 14.3800, 17.9075, 21.5050, 25.7750, 30.0600]
-tilt_degrees_per_second = [0.0250, 0.0525, 0.1175, 0.2500, 0.7975, 1.7650, 3.0025, 4.5675, 6.6350, 8.8875, 11.2425, 14.3800, 17.9075, 21.5050, 25.7750, 30.0600]
-pan_endless = true
-tilt_range_degrees = [-90.0, 0.0]
-zoom_seconds = 2.0
-field_of_view_degrees = [48.0, 2.4]
-)";
+        std::ofstream(scratch.dir() / "dome.toml") << ptztools::testing::kFastDome;
         startGateway({"--web", "--calibration", (scratch.dir() / "dome.toml").string()});
     }
 
