@@ -26,6 +26,7 @@
 #include "capture_reader.h"
 #include "capture_writer.h"
 #include "command_line.h"
+#include "console.h"
 #include "exit_signals.h"
 #include "exit_status.h"
 #include "input_stream.h"
@@ -314,7 +315,9 @@ int run(const Options &o)
     analysis.settings.line = settings;
     analysis.settings.timed =
         capture.has_value() || !o.port.empty() || o.virtualCamera || !atRest(o.file);
-    analysis.liveTable = o.summary && !o.json && ::isatty(STDOUT_FILENO) != 0;
+    // Redrawn in place only where the cursor moves are understood; elsewhere
+    // (a file, a pipe, an old Windows console) the summary comes at the end.
+    analysis.liveTable = o.summary && !o.json && standardOutputTakesCursorMoves();
     analysis.capture = captureWriter.get();
     analysis.captureFailed = [](const std::string &message) {
         std::cerr << "ptzmon: error: " << message << "; the capture ends there, the monitor goes on"

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -379,6 +380,79 @@ std::string shellLine(const std::vector<std::string> &words)
     return line;
 }
 
+// A Windows program in a console: Wine's console on a terminal that tmux
+// holds (a server of its own, named after this test process), with no
+// display. tmux types the keys and shows the screen as a user sees it.
+class TmuxConsole {
+public:
+    // Starts `command` (wine, the program, its arguments) in a console of
+    // `columns` by 30; its exit status goes to `statusFile`.
+    TmuxConsole(const std::string &name, int columns, std::vector<std::string> command,
+                fs::path statusFile)
+        : socket_(name + "-" + std::to_string(::getpid())), status_(std::move(statusFile))
+    {
+        command.insert(command.begin(), {"env", "-u", "DISPLAY"});
+        const std::string line = shellLine(command) + "; echo $? >" + shellLine({status_.string()});
+        started_ = tmux("new-session -d -x " + std::to_string(columns) + " -y 30 " +
+                        shellLine({line})) == 0;
+    }
+    ~TmuxConsole() { tmux("kill-server"); }
+    TmuxConsole(const TmuxConsole &) = delete;
+    TmuxConsole &operator=(const TmuxConsole &) = delete;
+
+    bool started() const { return started_; }
+    // Types a key, in tmux's names (Right, q, C-c).
+    void keys(const std::string &key) { tmux("send-keys " + key); }
+    // The screen's rows as they show now.
+    std::string screen() const
+    {
+        return ptztools::testing::runTool({"tmux", "-L", socket_, "capture-pane", "-p"},
+                                          {.errors = "/dev/null"})
+            .output;
+    }
+    // The screen once `shows` says it holds what is waited for, or as it is
+    // when `limit` has gone by.
+    std::string waitForScreen(const std::function<bool(const std::string &)> &shows,
+                              std::chrono::seconds limit = 120s) const
+    {
+        std::string shown = screen();
+        for (const auto end = std::chrono::steady_clock::now() + limit;
+             !shows(shown) && std::chrono::steady_clock::now() < end; shown = screen())
+            std::this_thread::sleep_for(100ms);
+        return shown;
+    }
+    // The program's exit status, or -1 when it has not ended within `limit`.
+    int waitForStatus(std::chrono::seconds limit = 120s) const
+    {
+        for (const auto end = std::chrono::steady_clock::now() + limit;
+             !fs::exists(status_) && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(100ms);
+        // The shell writes the number and its line end at once; a file
+        // caught half-written reads as no number yet.
+        for (const auto end = std::chrono::steady_clock::now() + 10s;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+            std::ifstream in(status_);
+            int code = -1;
+            if (in >> code)
+                return code;
+        }
+        return -1;
+    }
+
+private:
+    int tmux(const std::string &arguments) const
+    {
+        return ptztools::testing::runTool(
+                   ptztools::testing::shellCommand("tmux -L " + socket_ + " " + arguments),
+                   {.output = "/dev/null", .errors = "/dev/null"})
+            .status.value_or(-1);
+    }
+
+    std::string socket_;
+    fs::path status_;
+    bool started_ = false;
+};
+
 // The console's size, and what its first and last rows start with there.
 struct ConsoleSize {
     int columns = 100;
@@ -387,48 +461,27 @@ struct ConsoleSize {
     std::string motionHelp = "hold: move, let go: stop";
 };
 
-// ptzhost.exe --interactive in a console: Wine's console on a terminal that
-// tmux holds, which types the keys. Wine turns each key typed into a key's
-// press and its release, so an arrow moves and stops again at once.
+// ptzhost.exe --interactive in a console, tmux typing the keys. Wine turns
+// each key typed into a key's press and its release, so an arrow moves and
+// stops again at once.
 void interactiveSession(const fs::path &scratch, int comNumber,
                         const std::vector<std::string> &extraArguments,
                         const std::string &expectedOnScreen, const ConsoleSize &size = {})
 {
     WineComPort port(comNumber);
-    const std::string socket =
-        "ptz-wine-" + std::to_string(::getpid()) + "-" + std::to_string(comNumber);
-    const fs::path status = scratch / "status";
-    std::vector<std::string> command{"env", "-u", "DISPLAY", WINE, PTZHOST_EXE};
+    std::vector<std::string> command{WINE, PTZHOST_EXE};
     command.insert(command.end(), extraArguments.begin(), extraArguments.end());
     for (const std::string &word : {std::string("--port"), port.name(), kDriver})
         command.push_back(word);
-    const std::string host = shellLine(command) + "; echo $? >" + shellLine({status.string()});
-    const auto tmux = [&](const std::string &arguments) {
-        return ptztools::testing::runTool(
-                   ptztools::testing::shellCommand("tmux -L " + socket + " " + arguments),
-                   {.output = "/dev/null", .errors = "/dev/null"})
-            .status.value_or(-1);
-    };
-    const auto screen = [&] {
-        return ptztools::testing::runTool({"tmux", "-L", socket, "capture-pane", "-p"},
-                                          {.errors = "/dev/null"})
-            .output;
-    };
-    ASSERT_EQ(
-        tmux("new-session -d -x " + std::to_string(size.columns) + " -y 30 " + shellLine({host})),
-        0)
-        << "tmux";
+    TmuxConsole console("ptz-wine-" + std::to_string(comNumber), size.columns, command,
+                        scratch / "status");
+    ASSERT_TRUE(console.started()) << "tmux";
     // The whole first screen, down to the key help on its last rows: a
     // capture taken while it is being drawn holds only its top.
-    const auto drawn = [&](const std::string &text) {
+    const std::string shown = console.waitForScreen([&](const std::string &text) {
         return text.find(expectedOnScreen) != std::string::npos &&
                text.find(size.help) != std::string::npos;
-    };
-    std::string shown;
-    for (int i = 0; i < 600 && !drawn(shown); ++i) {
-        std::this_thread::sleep_for(100ms);
-        shown = screen();
-    }
+    });
     EXPECT_NE(shown.find(expectedOnScreen), std::string::npos) << shown;
     EXPECT_EQ(shown.rfind(size.heading, 0), 0u) << "the screen's first row is its heading:\n"
                                                 << shown;
@@ -437,16 +490,10 @@ void interactiveSession(const fs::path &scratch, int comNumber,
     std::istringstream rows(shown);
     for (std::string row; std::getline(rows, row);)
         EXPECT_LE(row.size(), static_cast<std::size_t>(size.columns)) << row;
-    tmux("send-keys Right");
-    EXPECT_TRUE(port.waitFor(kPanRight6 + kPanTiltStop)) << port.arrived() << screen();
-    tmux("send-keys q");
-    for (int i = 0; i < 600 && !fs::exists(status); ++i)
-        std::this_thread::sleep_for(100ms);
-    std::ifstream exit(status);
-    int code = -1;
-    exit >> code;
-    EXPECT_EQ(code, 0) << screen();
-    tmux("kill-server");
+    console.keys("Right");
+    EXPECT_TRUE(port.waitFor(kPanRight6 + kPanTiltStop)) << port.arrived() << console.screen();
+    console.keys("q");
+    EXPECT_EQ(console.waitForStatus(), 0) << console.screen();
 }
 
 TEST_F(WineTools, InteractiveModeInAConsoleMovesOnAKeyAndStopsOnItsRelease)
@@ -469,6 +516,49 @@ TEST_F(WineTools, InteractiveModeInANarrowConsoleFitsEachRowToItsWidth)
 TEST_F(WineTools, InteractiveModeWithAJoystickAndNoControllerStillTakesTheKeys)
 {
     interactiveSession(scratch_, 13, {"--joystick"}, "joystick: no controller connected");
+}
+
+// ptzmon.exe --summary in a console: the table is redrawn in place as
+// telegrams come, the console told to take the cursor moves (virtual
+// terminal processing), so that no escape sequence shows as text and no
+// older drawing stays above the newer. Without that mode Wine's console
+// shows the sequences as text ("[8F[J" before each drawing).
+TEST_F(WineTools, MonitorSummaryInAConsoleIsRedrawnInPlace)
+{
+    WineComPort port(15);
+    TmuxConsole console("ptz-wine-summary", 120,
+                        {WINE, PTZMON_EXE, "--summary", "--port", port.name()},
+                        scratch_ / "status");
+    ASSERT_TRUE(console.started()) << "tmux";
+    const auto count = [](const std::string &text, const std::string &what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // A whole table, down to its last row, with the line's figures as given.
+    const auto table = [&](const std::string &line) {
+        return [line, &count](const std::string &text) {
+            return text.find(line) != std::string::npos &&
+                   count(text, "(listening; Ctrl-C ends with the summary)") >= 1;
+        };
+    };
+    // The port is open once the program has set it to the camera's speed.
+    ASSERT_TRUE(port.waitForTheCamerasSpeed()) << console.screen();
+    port.write(kPanRight6 + kPanTiltStop);
+    std::string shown = console.waitForScreen(table("line: 52 bytes ("));
+    ASSERT_TRUE(table("line: 52 bytes (")(shown)) << shown;
+    port.write(kPanRight6 + kPanTiltStop);
+    shown = console.waitForScreen(table("line: 104 bytes ("));
+    ASSERT_TRUE(table("line: 104 bytes (")(shown)) << shown;
+    EXPECT_NE(shown.find(", 4 telegrams"), std::string::npos) << shown;
+    EXPECT_EQ(count(shown, "(listening;"), 1u) << "one table on the screen:\n" << shown;
+    EXPECT_EQ(count(shown, "summary: "), 1u) << "one table on the screen:\n" << shown;
+    EXPECT_EQ(count(shown, "line: 52 bytes"), 0u) << "the older drawing is gone:\n" << shown;
+    for (const char *escape : {"\x1b", "[J", "F\x1b", "\xe2\x86\x90["}) // ESC, ED, CPL, a shown ESC
+        EXPECT_EQ(shown.find(escape), std::string::npos) << "shown as text:\n" << shown;
+    console.keys("C-c");
+    EXPECT_EQ(console.waitForStatus(), 130) << console.screen();
 }
 
 } // namespace
