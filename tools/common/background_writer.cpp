@@ -14,6 +14,8 @@
 #    include <unistd.h>
 #endif
 
+#include "write_error.h"
+
 namespace ptztools {
 
 struct BackgroundWriter::Shared {
@@ -34,6 +36,7 @@ struct BackgroundWriter::Shared {
     std::size_t inWrite = 0;         // bytes of the batch the writer holds
     bool closing = false;
     std::optional<std::string> failure;
+    bool readerGone = false;        // the failure is a reader that went away
     asio::io_context *io = nullptr; // where a failure is told; none once the owner has gone
     std::function<void(const std::string &)> failed; // runs on the loop
     std::weak_ptr<int> ownerAlive;                   // for what is posted to the loop
@@ -43,13 +46,18 @@ struct BackgroundWriter::Shared {
 
 namespace {
 
-// Writes every byte, telling each part written; the system's reason when
-// that failed.
-std::optional<std::string> writeAll(int fd, const std::string &bytes,
-                                    const std::function<void(std::size_t)> &wrote)
+struct WriteFailure {
+    std::string reason; // the system's
+    bool readerGone;    // write_error.h
+};
+
+// Writes every byte, telling each part written; why, when that failed.
+std::optional<WriteFailure> writeAll(int fd, const std::string &bytes,
+                                     const std::function<void(std::size_t)> &wrote)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        forgetWriteError();
 #ifdef _WIN32
         const int n =
             ::_write(fd, bytes.data() + done,
@@ -64,7 +72,9 @@ std::optional<std::string> writeAll(int fd, const std::string &bytes,
         }
         if (n < 0 && errno == EINTR)
             continue;
-        return n < 0 ? std::strerror(errno) : "nothing was written";
+        if (n == 0)
+            return WriteFailure{"nothing was written", false};
+        return WriteFailure{std::strerror(errno), writeFoundNoReader()};
     }
     return std::nullopt;
 }
@@ -93,11 +103,12 @@ void writeQueue(const std::shared_ptr<BackgroundWriter::Shared> &shared)
         hold.lock();
         shared->inWrite = 0;
         if (failure) {
-            shared->failure = failure;
+            shared->failure = failure->reason;
+            shared->readerGone = failure->readerGone;
             shared->queue.clear();
             if (shared->io != nullptr)
                 asio::post(*shared->io, [failed = shared->failed, alive = shared->ownerAlive,
-                                         reason = *failure] {
+                                         reason = failure->reason] {
                     if (!alive.expired() && failed)
                         failed(reason);
                 });
@@ -161,6 +172,12 @@ std::optional<std::string> BackgroundWriter::failure() const
 {
     std::lock_guard<std::mutex> hold(shared_->lock);
     return shared_->failure;
+}
+
+bool BackgroundWriter::readerGone() const
+{
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    return shared_->readerGone;
 }
 
 std::size_t BackgroundWriter::waiting() const

@@ -51,6 +51,8 @@ public:
     bool offer(std::string_view bytes);
     // The system's reason once a write has failed.
     std::optional<std::string> failure() const;
+    // The failure is a reader that went away (a pipe that `head` closed).
+    bool readerGone() const;
     // Bytes queued or being written, not yet taken by the file.
     std::size_t waiting() const;
     // How many bytes offer() takes now; only more once the writer has

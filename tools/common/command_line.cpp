@@ -14,7 +14,9 @@
 #    include <unistd.h>
 #endif
 
+#include "exit_status.h"
 #include "nearest_name.h"
+#include "write_error.h"
 
 namespace ptztools {
 
@@ -242,13 +244,19 @@ int endParse(CLI::App &app, const CLI::ParseError &error)
 {
     const std::string program = topOf(app).get_name();
     if (error.get_exit_code() == 0) {
+        std::ostringstream help;
         std::ostringstream ignored;
-        app.exit(error, std::cout, ignored);
-        std::cout.flush();
-        if (std::cout)
-            return 0;
+        app.exit(error, help, ignored);
+        switch (printToStandardOutput(help.str())) {
+        case Printed::Done:
+            return kStatusDone;
+        case Printed::ReaderGone: // `ptzhost --help | head`: nothing to say
+            return kStatusReaderGone;
+        case Printed::Failed:
+            break;
+        }
         std::cerr << program << ": error: standard output: cannot write the help\n";
-        return 2;
+        return kStatusFailed;
     }
     // An argument left over is told first: a mistyped option is also why
     // the one it stood for is missing.

@@ -109,7 +109,8 @@ SIGQUIT, a failed output or line, an internal error) it first stops pan,
 tilt, zoom and focus of every camera that moved or focused.
 Exit status: 0 done, 1 a script line failed, 2 usage, set-up, port or output
 failure, 128 + N after signal N (130 Ctrl-C, 143 SIGTERM, 129 a lost
-terminal).)";
+terminal); 141, as after SIGPIPE, and nothing said when the reader goes of
+what only prints (describe, ports, --help, --version: ptzhost describe | head).)";
 
 int fail(const std::string &message)
 {
@@ -157,7 +158,7 @@ int describe(const Options &options)
     report.note(options.json ? "describe " + options.library : "driver " + options.library);
     ptztools::Capabilities caps = ptztools::reportDescriptors(driver.api(), report);
     ptztools::reportProbes(driver.api(), caps, report, options.extraEvents);
-    return out.failed() ? fail(*out.failure()) : kStatusDone;
+    return ptztools::printedStatus(out, fail);
 }
 
 int runSession(const Options &options)
@@ -307,7 +308,7 @@ try {
         FileOutput out(stdout, "standard output");
         out.write(options.json ? ptztools::formatPortListJson(ports)
                                : ptztools::formatPortList(ports));
-        return out.failed() ? fail(*out.failure()) : kStatusDone;
+        return ptztools::printedStatus(out, fail);
     }
     if (!describeCommand->parsed() && !calibrateCommand->parsed())
         if (const auto slip = ptztools::mistypedSubcommand(app, options.library))

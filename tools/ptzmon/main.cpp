@@ -98,19 +98,30 @@ with RFC 2217 com port control; the line settings are set on the server).
     R"(Ends at the end of input, or on Ctrl-C, Ctrl-Break or the console's closing,
 with a summary.
 Exit status: 0 end of input, 2 usage, set-up, port or output failure (a lost
-connection included), 128 + N after signal N (130 Ctrl-C).)";
+connection included), 128 + N after signal N (130 Ctrl-C), 141 and nothing
+said when the reader of a monitor's report goes (ptzmon FILE | more, quit).)";
 #else
     R"(Ends at the end of input, or on Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, with a
 summary.
 Exit status: 0 end of input, 1 --baud-scan found no clean setting, 2 usage,
 set-up, port or output failure (a lost connection included), 128 + N after
-signal N.)";
+signal N; 141, as after SIGPIPE, and nothing said when the reader of a
+monitor's report goes (ptzmon FILE | head).)";
 #endif
 
 int fail(const std::string &message)
 {
     std::cerr << "ptzmon: error: " << message << '\n';
     return kStatusFailed;
+}
+
+// A monitor, which only reads and prints, ends quietly when the reader of
+// its report went away (`ptzmon FILE | head`) and that is what ended the
+// run (`ended`, the run's failure), not a failure of the line before it. A
+// virtual camera, which answers a host, does not.
+bool readerWent(const Output &out, const std::optional<std::string> &ended)
+{
+    return out.readerGone() && (!ended || ended == out.failure());
 }
 
 // The symlink --link makes, removed on the way out only while it still is
@@ -352,6 +363,8 @@ int run(const Options &o)
         io.run();
         signals.stop();
         out.settle(kOutputSettleTime);
+        if (readerWent(out, replayRun.failure()))
+            return kStatusReaderGone;
         if (replayRun.failure())
             return fail(*replayRun.failure());
         if (out.failed())
@@ -409,6 +422,8 @@ int run(const Options &o)
     signals.stop();
     // The summary is out: the report's reader gets a moment to take the rest.
     out.settle(kOutputSettleTime);
+    if (!o.virtualCamera && readerWent(out, monitorRun.failure()))
+        return kStatusReaderGone;
     if (monitorRun.failure())
         return fail(*monitorRun.failure());
     if (out.failed())
@@ -550,7 +565,7 @@ try {
         const auto ports = ptztools::listSerialPorts();
         FileOutput out(stdout, "standard output");
         out.write(o.json ? ptztools::formatPortListJson(ports) : ptztools::formatPortList(ports));
-        return out.failed() ? fail(*out.failure()) : kStatusDone;
+        return printedStatus(out, fail);
     }
 
     try {

@@ -258,29 +258,40 @@ TEST_F(Cli, HelpIsWrappedAndHoldsOnlyWhatTheUserTypes)
     }
 }
 
+// A full or closed standard output is a failure, told, in every mode. A
+// pipe whose reader has gone is one too where the tool drives a line
+// (ptzhost's session, which stops the cameras first); where it only reads
+// and prints, the tool ends quietly there, with 141 as after SIGPIPE.
 TEST_F(Cli, AFullOrClosedStandardOutputIsAFailureInEveryMode)
 {
     write("session.ptz", "camera 1\nevent OK\n");
     write("line.bin", std::string("\x02"
                                   "AD01;GC7:0021944\x03"));
-    const std::vector<std::string> commands{
-        host + " " + driver + " " + path("session.ptz"),
-        host + " --json " + driver + " " + path("session.ptz"),
-        host + " describe " + driver,
-        host + " ports",
-        host + " --help",
-        monitor + " " + path("line.bin"),
-        monitor + " --json " + path("line.bin"),
-        monitor + " --help",
-        monitor + " ports",
+    struct Mode {
+        std::string command;
+        bool onlyPrints;
+    };
+    const std::vector<Mode> modes{
+        {host + " " + driver + " " + path("session.ptz"), false},
+        {host + " --json " + driver + " " + path("session.ptz"), false},
+        {host + " describe " + driver, true},
+        {host + " ports", true},
+        {host + " --help", true},
+        {host + " --version", true},
+        {monitor + " " + path("line.bin"), true},
+        {monitor + " --json " + path("line.bin"), true},
+        {monitor + " --help", true},
+        {monitor + " --version", true},
+        {monitor + " ports", true},
     };
     // A pipe whose reader has gone (a pager that quit) is taken with SIGPIPE
     // as a shell leaves it, so that the program's first write would end it.
     ::signal(SIGPIPE, SIG_DFL);
-    for (const auto &command : commands) {
+    for (const auto &[command, onlyPrints] : modes) {
         for (std::string redirect : {" >/dev/full", " >&-", "@pipe"}) {
             int pipe[2] = {-1, -1};
-            if (redirect == "@pipe") {
+            const bool noReader = redirect == "@pipe";
+            if (noReader) {
                 ASSERT_EQ(::pipe(pipe), 0);
                 ::close(pipe[0]);
                 redirect = " 1>&" + std::to_string(pipe[1]) + " (a pipe with no reader)";
@@ -292,6 +303,11 @@ TEST_F(Cli, AFullOrClosedStandardOutputIsAFailureInEveryMode)
                                                         {.output = "/dev/null"});
             if (pipe[1] >= 0)
                 ::close(pipe[1]);
+            if (noReader && onlyPrints) {
+                EXPECT_EQ(ran.status, 141);
+                EXPECT_EQ(read("stderr"), "");
+                continue;
+            }
             EXPECT_EQ(ran.status, 2);
             EXPECT_NE(read("stderr").find("standard output"), std::string::npos) << read("stderr");
         }

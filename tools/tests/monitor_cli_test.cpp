@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -305,6 +306,70 @@ TEST_F(MonitorCli, ACalibratedVirtualCameraTellsWhereItPoints)
     EXPECT_NE(read("stderr").find(path("bad.toml") + ":2: camera.1: unknown key zoom_second"),
               std::string::npos)
         << read("stderr");
+}
+
+// ptzmon only reads and prints: when its reader goes (`ptzmon FILE | head
+// -1`, the report much more than a pipe holds) it ends at once and says
+// nothing, with 141 as after SIGPIPE, whether FILE is raw bytes or a capture
+// replayed, in either form of the report. SIGPIPE as a shell leaves it.
+TEST_F(MonitorCli, AReportWhoseReaderGoesEndsQuietly)
+{
+    const std::string menu = "\x02"
+                             "AD05;GC7:0021940\x03";
+    std::string raw;
+    std::string capture = "ptzcap1\nline=9600,8N1\n";
+    for (int i = 0; i < 20000; ++i) {
+        raw += menu;
+        capture += std::string(1, 'D') + '\0' + static_cast<char>(menu.size()) + menu;
+    }
+    capture += std::string(1, 'Z') + '\0';
+    std::ofstream(path("line.bin"), std::ios::binary) << raw;
+    std::ofstream(path("line.cap"), std::ios::binary) << capture;
+    ::signal(SIGPIPE, SIG_DFL);
+    for (const std::string file : {"line.bin", "line.cap"})
+        for (const std::string form : {"", "--json "}) {
+            SCOPED_TRACE(form + file);
+            const auto ran =
+                testing::runTool(testing::shellCommand("{ " + monitor + " " + form + path(file) +
+                                                       " 2>" + path("stderr") + "; echo $? >" +
+                                                       path("status") + "; } | head -1"),
+                                 {});
+            ASSERT_EQ(ran.status, 0);
+            EXPECT_GT(ran.output.size(), 1u) << "the report's first row";
+            EXPECT_EQ(std::count(ran.output.begin(), ran.output.end(), '\n'), 1);
+            EXPECT_EQ(read("status"), "141\n");
+            EXPECT_EQ(read("stderr"), "");
+        }
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+// So does a monitor on a live line, whose report a thread of its own
+// writes: the line's telegrams keep coming until it has ended.
+TEST_F(MonitorCli, ALiveLinesReportWhoseReaderGoesEndsQuietly)
+{
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const std::string port = "tcp:127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
+    ::signal(SIGPIPE, SIG_DFL);
+    ToolProcess line(testing::shellCommand("{ " + monitor + " --port " + port + " 2>" +
+                                           path("stderr") + "; echo $? >" + path("status") +
+                                           "; } | head -1"),
+                     {.output = path("first-row")});
+    ::signal(SIGPIPE, SIG_IGN);
+    asio::ip::tcp::socket connection(io);
+    acceptor.accept(connection);
+    std::string telegrams;
+    for (int i = 0; i < 1000; ++i)
+        telegrams += "\x02"
+                     "AD05;GC7:0021940\x03";
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    boost::system::error_code ec;
+    while (!line.wait(nullptr, 0s) && std::chrono::steady_clock::now() < deadline && !ec)
+        asio::write(connection, asio::buffer(telegrams), ec);
+    ASSERT_EQ(line.wait(nullptr, 60s), 0) << read("stderr");
+    EXPECT_EQ(read("status"), "141\n");
+    EXPECT_EQ(read("stderr"), "");
+    EXPECT_FALSE(read("first-row").empty());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "exit_status.h"
+#include "write_error.h"
+
 namespace ptztools {
 
 bool Output::failed(std::optional<std::string> reason)
@@ -37,31 +40,36 @@ std::string droppedLinesMessage(std::uint64_t lines, const std::string &outputNa
            " dropped: " + outputName + " did not take them in time";
 }
 
-namespace {
-
-std::optional<std::string> fileFailure(std::FILE *file)
+int printedStatus(const Output &out, const std::function<int(const std::string &)> &fail)
 {
+    if (!out.failed())
+        return kStatusDone;
+    return out.readerGone() ? kStatusReaderGone : fail(*out.failure());
+}
+
+std::optional<std::string> FileOutput::writeFailure()
+{
+    if (writeFoundNoReader())
+        setReaderGone();
     const int error = errno;
-    std::clearerr(file);
+    std::clearerr(file_);
     return error != 0 ? std::strerror(error) : "the write failed";
 }
 
-} // namespace
-
 std::optional<std::string> FileOutput::put(std::string_view text)
 {
-    errno = 0;
+    forgetWriteError();
     if (std::fwrite(text.data(), 1, text.size(), file_) == text.size())
         return std::nullopt;
-    return fileFailure(file_);
+    return writeFailure();
 }
 
 std::optional<std::string> FileOutput::sync()
 {
-    errno = 0;
+    forgetWriteError();
     if (std::fflush(file_) == 0)
         return std::nullopt;
-    return fileFailure(file_);
+    return writeFailure();
 }
 
 std::optional<std::string> StreamOutput::put(std::string_view text)

@@ -32,6 +32,9 @@ public:
     bool failed() const { return failure_.has_value(); }
     // "standard output: cannot write: No space left on device".
     const std::optional<std::string> &failure() const { return failure_; }
+    // The failure is a reader that went away (a pipe that `head` or a pager
+    // closed); told by FileOutput.
+    bool readerGone() const { return readerGone_; }
     const std::string &name() const { return name_; }
     // Called once, at the first failure, with its message.
     void onFailure(std::function<void(const std::string &message)> listener)
@@ -63,17 +66,26 @@ protected:
     // Keeps the first failure (`reason`, the system's) and tells the
     // listener; true when there was one.
     bool failed(std::optional<std::string> reason);
+    // Said by put() or sync() before they give the reason of a write that
+    // found no reader.
+    void setReaderGone() { readerGone_ = true; }
 
 private:
     std::string name_;
     bool batched_ = false;
     std::optional<std::string> failure_;
+    bool readerGone_ = false;
     std::function<void(const std::string &)> listener_;
 };
 
 // "12 report lines dropped: standard output did not take them in time", for
 // an output that drops what its reader does not take (QueuedOutput).
 std::string droppedLinesMessage(std::uint64_t lines, const std::string &outputName);
+
+// How a program, or a mode of one, that only reads and prints ends by its
+// output: kStatusDone; kStatusReaderGone, quietly, when the reader went
+// away; else what `fail` makes of the failure's message.
+int printedStatus(const Output &out, const std::function<int(const std::string &)> &fail);
 
 // A C stream: standard output or error. Not closed.
 class FileOutput final : public Output {
@@ -85,6 +97,10 @@ protected:
     std::optional<std::string> sync() override;
 
 private:
+    // The reason of the write that has just failed, the stream's error
+    // cleared.
+    std::optional<std::string> writeFailure();
+
     std::FILE *file_;
 };
 

@@ -33,7 +33,7 @@ QueuedOutput::QueuedOutput(asio::io_context &io, std::FILE *file, std::string na
       writer_(io, flushedDescriptor(file), BackgroundWriter::Ownership::Leave, capacity,
               [this](const std::string &reason) {
                   if (!failed())
-                      failed(reason);
+                      failed(writerFailure(reason));
               })
 {
     dropNote_ = [this](std::uint64_t lines) {
@@ -53,7 +53,7 @@ std::optional<std::string> QueuedOutput::hand(bool wholeLinesOnly)
         end = newline + 1;
     }
     if (auto failure = writer_.failure())
-        return failure;
+        return writerFailure(*failure);
     if (end == 0 && dropped_ == 0)
         return std::nullopt;
     const std::string note = dropped_ > 0 && dropNote_ ? dropNote_(dropped_) : std::string();
@@ -81,6 +81,13 @@ std::optional<std::string> QueuedOutput::hand(bool wholeLinesOnly)
     return std::nullopt;
 }
 
+std::string QueuedOutput::writerFailure(const std::string &reason)
+{
+    if (writer_.readerGone())
+        setReaderGone();
+    return reason;
+}
+
 std::optional<std::string> QueuedOutput::put(std::string_view text)
 {
     partial_ += text;
@@ -104,6 +111,8 @@ bool QueuedOutput::settle(std::chrono::milliseconds patience)
     const bool done =
         writer_.settle(std::max(left, std::chrono::milliseconds(0))) && partial_.empty();
     std::optional<std::string> reason = writer_.failure();
+    if (reason)
+        reason = writerFailure(*reason);
     if (!reason && !done)
         reason = "the reader did not take the rest of the report within " +
                  std::to_string(patience.count()) + " ms";

@@ -55,6 +55,8 @@ protected:
 
 private:
     std::optional<std::string> hand(bool wholeLinesOnly);
+    // The writer's failure `reason`, told as a reader gone when it is one.
+    std::string writerFailure(const std::string &reason);
 
     BackgroundWriter writer_;
     std::string partial_; // not yet a whole line

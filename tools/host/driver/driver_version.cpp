@@ -8,6 +8,7 @@
 #include "exit_status.h"
 #include "setup_error.h"
 #include "tool_version.h"
+#include "write_error.h"
 
 #ifdef _WIN32
 #    include <windows.h>
@@ -79,10 +80,15 @@ namespace ptztools {
 int printVersion(const std::string &program, const std::string &library)
 {
     try {
-        std::cout << versionText(program, library) << std::flush;
-        if (!std::cout)
-            throw SetupError("standard output: cannot write the version");
-        return kStatusDone;
+        switch (printToStandardOutput(versionText(program, library))) {
+        case Printed::Done:
+            return kStatusDone;
+        case Printed::ReaderGone:
+            return kStatusReaderGone;
+        case Printed::Failed:
+            break;
+        }
+        throw SetupError("standard output: cannot write the version");
     } catch (const SetupError &e) {
         std::cerr << program << ": error: " << e.what() << '\n';
         return kStatusFailed;

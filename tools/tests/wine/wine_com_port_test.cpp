@@ -380,6 +380,37 @@ std::string shellLine(const std::vector<std::string> &words)
     return line;
 }
 
+// ptzmon.exe reading a file only reads and prints: when its reader goes
+// (`ptzmon.exe FILE | head -1`, the report much more than a pipe holds;
+// Windows fails the write with the pipe broken or being closed) it ends at
+// once and says nothing, with 141 as ptzmon on Linux.
+TEST_F(WineTools, MonitorOfAFileWhoseReaderGoesEndsQuietly)
+{
+    std::string telegrams;
+    for (int i = 0; i < 20000; ++i)
+        telegrams += kPanRight6;
+    const fs::path file = scratch_ / "line.bin";
+    std::ofstream(file, std::ios::binary) << telegrams;
+    const fs::path status = scratch_ / "status";
+    const fs::path errors = scratch_ / "stderr";
+    const auto ran = ptztools::testing::runTool(
+        ptztools::testing::shellCommand("{ " +
+                                        shellLine({WINE, PTZMON_EXE, windowsPath(file.string())}) +
+                                        " 2>" + shellLine({errors.string()}) + "; echo $? >" +
+                                        shellLine({status.string()}) + "; } | head -1"),
+        {.environment = {"DISPLAY"}});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_GT(ran.output.size(), 1u) << "the report's first row";
+    std::ifstream in(status);
+    int code = -1;
+    in >> code;
+    EXPECT_EQ(code, 141);
+    std::ifstream said(errors);
+    std::stringstream text;
+    text << said.rdbuf();
+    EXPECT_EQ(text.str(), "");
+}
+
 // A Windows program in a console: Wine's console on a terminal that tmux
 // holds (a server of its own, named after this test process), with no
 // display. tmux types the keys and shows the screen as a user sees it.
