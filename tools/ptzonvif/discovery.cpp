@@ -1,12 +1,10 @@
 #include "discovery.h"
 
-#include <ifaddrs.h>
-#include <netinet/in.h>
-
 #include <array>
 #include <sstream>
 
 #include "crypto.h"
+#include "interface_addresses.h"
 #include "onvif_namespaces.h"
 #include "soap_request.h"
 #include "soap_writer.h"
@@ -140,18 +138,8 @@ std::vector<std::string> deviceAddresses(const boost::asio::ip::tcp::endpoint &b
         return {(bound.address().is_v6() ? "[" + host + "]" : host) + port};
     }
     std::vector<std::string> out;
-    ifaddrs *list = nullptr;
-    if (::getifaddrs(&list) == 0) {
-        for (ifaddrs *i = list; i != nullptr; i = i->ifa_next) {
-            if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET)
-                continue;
-            const auto *in = reinterpret_cast<const sockaddr_in *>(i->ifa_addr);
-            const boost::asio::ip::address_v4 address(ntohl(in->sin_addr.s_addr));
-            if (!address.is_loopback())
-                out.push_back(address.to_string() + port);
-        }
-        ::freeifaddrs(list);
-    }
+    for (const boost::asio::ip::address_v4 &address : interfaceAddressesV4())
+        out.push_back(address.to_string() + port);
     if (out.empty())
         out.push_back("127.0.0.1" + port);
     return out;

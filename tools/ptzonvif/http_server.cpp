@@ -2,9 +2,11 @@
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#if PTZONVIF_TLS
+#    include <boost/beast/ssl.hpp>
+#    include <boost/beast/websocket/ssl.hpp>
+#endif
 
 #include <deque>
 #include <map>
@@ -29,8 +31,10 @@ struct HttpServer::Shared {
     tcp::acceptor acceptor;
     HttpLimits limits;
     Handler handler;
-    UpgradeHandler upgrade;                   // set once GET is served
+    UpgradeHandler upgrade; // set once GET is served
+#if PTZONVIF_TLS
     boost::asio::ssl::context *tls = nullptr; // TLS on every connection when set
+#endif
     Log log;
     std::set<Connection *> open;
     std::map<boost::asio::ip::address, std::size_t> perPeer; // open connections by address
@@ -69,6 +73,7 @@ public:
 
     void start()
     {
+#if PTZONVIF_TLS
         if constexpr (kTls) {
             // The TLS handshake counts as the first request's first byte.
             lowest().expires_after(shared_->limits.firstByte);
@@ -78,9 +83,10 @@ public:
                                             return self->close();
                                         self->read();
                                     });
-        } else {
-            read();
+            return;
         }
+#endif
+        read();
     }
     void close() override
     {
@@ -175,7 +181,9 @@ private:
     void received(beast::error_code error)
     {
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
+#if PTZONVIF_TLS
             error == boost::asio::ssl::error::stream_truncated ||
+#endif
             error == boost::asio::error::operation_aborted || shared_->closed)
             return close();
         if (error == http::error::body_limit) {
@@ -349,16 +357,14 @@ private:
 
 HttpServer::HttpServer(boost::asio::io_context &io, const tcp::endpoint &endpoint,
                        HttpLimits limits, Handler handler, Log log)
-    : shared_(std::make_shared<Shared>(Shared{io,
-                                              tcp::acceptor(io),
-                                              limits,
-                                              std::move(handler),
-                                              {},
-                                              nullptr,
-                                              std::move(log),
-                                              {},
-                                              {},
-                                              false}))
+    : shared_(std::make_shared<Shared>(Shared {
+          .io = io, .acceptor = tcp::acceptor(io), .limits = limits, .handler = std::move(handler),
+          .upgrade = {},
+#if PTZONVIF_TLS
+          .tls = nullptr,
+#endif
+          .log = std::move(log), .open = {}, .perPeer = {}, .closed = false
+      }))
 {
     tcp::acceptor &acceptor = shared_->acceptor;
     acceptor.open(endpoint.protocol());
@@ -374,7 +380,9 @@ void HttpServer::setHandler(Handler handler) { shared_->handler = std::move(hand
 
 void HttpServer::serveGet(UpgradeHandler upgrade) { shared_->upgrade = std::move(upgrade); }
 
+#if PTZONVIF_TLS
 void HttpServer::serveTls(boost::asio::ssl::context &tls) { shared_->tls = &tls; }
+#endif
 
 tcp::endpoint HttpServer::localEndpoint() const { return shared_->acceptor.local_endpoint(); }
 
@@ -411,11 +419,13 @@ void HttpServer::acceptNext(const std::shared_ptr<Shared> &shared)
                             " connections open from that address");
                 socket.close(ignored);
             } else {
+#if PTZONVIF_TLS
                 if (shared->tls)
                     std::make_shared<StreamConnection<beast::ssl_stream<beast::tcp_stream>>>(
                         shared, std::move(socket), remote.address(), std::move(peer), *shared->tls)
                         ->start();
                 else
+#endif
                     std::make_shared<StreamConnection<beast::tcp_stream>>(
                         shared, std::move(socket), remote.address(), std::move(peer))
                         ->start();

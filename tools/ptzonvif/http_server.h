@@ -15,7 +15,10 @@
 #include <memory>
 #include <string>
 
-#include <boost/asio/ssl/context.hpp>
+// TLS needs OpenSSL, which the Windows build has not (PTZONVIF_TLS 0).
+#if PTZONVIF_TLS
+#    include <boost/asio/ssl/context.hpp>
+#endif
 
 #include "asio.h"
 #include "onvif_device.h"
@@ -87,7 +90,9 @@ public:
     void serveGet(UpgradeHandler upgrade);
     // TLS on every connection accepted from now on (`tls` outlives the
     // server): the handshake within the first byte's deadline.
+#if PTZONVIF_TLS
     void serveTls(boost::asio::ssl::context &tls);
+#endif
     boost::asio::ip::tcp::endpoint localEndpoint() const;
     // Stops accepting and closes every connection.
     void close();

@@ -40,6 +40,47 @@
 namespace {
 
 constexpr int kSetupFailed = 2;
+#ifdef _WIN32
+constexpr const char *kPathSeparators = "/\\";
+#else
+constexpr const char *kPathSeparators = "/";
+#endif
+
+#ifdef _WIN32
+constexpr const char *kLibraryHelp =
+    "driver library of the kivdll_ interface (.dll; default: the one PTZ_DRIVER names, else "
+    "panasonic_wv_cs850_old.dll beside ptzonvif.exe)";
+constexpr const char *kPortHelp = "the line: a COM port (COM3), tcp:HOST:PORT or rfc2217:HOST:PORT";
+constexpr const char *kPasswordFileHelp =
+    "file whose first line is the password; let its access control list allow the gateway's "
+    "account and administrators only";
+constexpr const char *kFooter =
+    R"(Examples (cmd or PowerShell):
+  ptzonvif --port COM3 --user operator --password-file password.txt
+  ptzonvif --config C:\ProgramData\ptzonvif\gateway.toml
+  ptzonvif --port tcp:192.168.1.20:4001 --camera 2 --config gateway.toml
+
+No TLS in the Windows build (it has no OpenSSL): ONVIF and the page on plain
+HTTP; put a TLS proxy in front, or run the Linux build, for HTTPS.
+A tcp: or rfc2217: line that drops is opened again after 1 s, then after
+pauses doubling up to 30 s; meanwhile moves get a fault and GetStatus says
+the line is down. Every camera is stopped before the gateway ends: on
+Ctrl-C, Ctrl-Break or the console's closing.
+Exit status: 2 usage or set-up error or a failed serial device; 128 + N
+after signal N (130 Ctrl-C).)";
+#else
+constexpr const char *kPortHelp = "the line: a serial device, tcp:HOST:PORT or rfc2217:HOST:PORT";
+constexpr const char *kPasswordFileHelp =
+    "file whose first line is the password; readable by its owner only";
+constexpr const char *kLibraryHelp = "driver library of the kivdll_ interface (default: the one "
+                                     "PTZ_DRIVER names, else the installed driver)";
+constexpr const char *kFooter =
+    "Exit status: 2 usage or set-up error or a failed serial device; 128 + the signal's "
+    "number after SIGINT, SIGTERM, SIGHUP or SIGQUIT. A tcp: or rfc2217: line that drops "
+    "is opened again after 1 s, then after pauses doubling up to 30 s; meanwhile moves get "
+    "a fault and GetStatus says the line is down. Every camera is stopped before the "
+    "gateway ends.";
+#endif
 
 using boost::asio::ip::tcp;
 
@@ -105,6 +146,7 @@ std::string joined(const std::vector<int> &numbers)
     return text;
 }
 
+#if PTZONVIF_TLS
 // The certificate chain and its key for TLS; TLS 1.2 and later only.
 void loadTls(boost::asio::ssl::context &context, const std::string &cert, const std::string &key)
 {
@@ -120,6 +162,7 @@ void loadTls(boost::asio::ssl::context &context, const std::string &cert, const 
     if (error)
         throw ptztools::SetupError("--tls-key " + key + ": " + error.message());
 }
+#endif
 
 int run(Options options)
 {
@@ -137,9 +180,16 @@ int run(Options options)
         throw ptztools::SetupError("--tls-cert and --tls-key go together");
     const bool tls = !options.tlsCert.empty();
     const std::string scheme = tls ? "https" : "http";
+#if PTZONVIF_TLS
     boost::asio::ssl::context tlsContext(boost::asio::ssl::context::tls_server);
     if (tls)
         loadTls(tlsContext, options.tlsCert, options.tlsKey);
+#else
+    if (tls)
+        throw ptztools::SetupError("--tls-cert and --tls-key: the Windows build of ptzonvif serves "
+                                   "no TLS (it has no OpenSSL); serve plain HTTP behind a TLS "
+                                   "proxy, or run the Linux build for HTTPS");
+#endif
     const std::string password = ptzonvif::readPasswordFile(options.passwordFile, say);
     ptzonvif::UsernameTokenCheck credentials(options.user, password);
 
@@ -296,7 +346,7 @@ int run(Options options)
     description.manufacturer = "ptzonvif";
     description.model = model;
     description.firmware = ptztools::kToolVersion;
-    description.hardwareId = driver.path().substr(driver.path().find_last_of('/') + 1);
+    description.hardwareId = driver.path().substr(driver.path().find_last_of(kPathSeparators) + 1);
     description.cameras = options.cameras;
     description.streamUris = uris;
     // No presets: the driver accepts its preset commands and sends the camera
@@ -314,8 +364,10 @@ int run(Options options)
     server = std::make_unique<ptzonvif::HttpServer>(
         io, endpoint, limits,
         [](const ptzonvif::HttpRequestView &) { return ptzonvif::HttpReply{}; }, logRequest);
+#if PTZONVIF_TLS
     if (tls)
         server->serveTls(tlsContext);
+#endif
     const tcp::endpoint bound = server->localEndpoint();
     const std::string hostPort = (bound.address().is_v6() ? "[" + bound.address().to_string() + "]"
                                                           : bound.address().to_string()) +
@@ -395,13 +447,8 @@ try {
     CLI::App app{"ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
                  "(Device, Media and PTZ services, WS-UsernameToken digest authentication)",
                  "ptzonvif"};
-    app.add_option("LIBRARY", options.library,
-                   "driver library of the kivdll_ interface (default: the one PTZ_DRIVER "
-                   "names, else the installed driver)");
-    app.add_option("--port", options.port,
-                   "the line: a serial device, tcp:HOST:PORT or rfc2217:HOST:PORT")
-        ->required()
-        ->check(ptztools::portText());
+    app.add_option("LIBRARY", options.library, kLibraryHelp);
+    app.add_option("--port", options.port, kPortHelp)->required()->check(ptztools::portText());
     app.add_option("--camera", options.cameras,
                    "bus address of a camera on the line, 0 to 99 (repeatable; "
                    "1 by default)")
@@ -413,9 +460,7 @@ try {
         ->check(ptztools::listenText());
     app.add_option("--user", options.user, "the one user name clients authenticate with")
         ->required();
-    app.add_option("--password-file", options.passwordFile,
-                   "file whose first line is the password; readable by its owner only")
-        ->required();
+    app.add_option("--password-file", options.passwordFile, kPasswordFileHelp)->required();
     app.add_option("--stream-uri", options.streamUris,
                    "N=URI: camera N's video as an RTSP address, returned by GetStreamUri")
         ->allow_extra_args(false);
@@ -425,10 +470,20 @@ try {
     app.add_flag("--web", options.web,
                  "serve the control page at / with its socket and the JSON API under /api, "
                  "behind HTTP Digest authentication with --user and the password");
-    app.add_option("--tls-cert", options.tlsCert,
-                   "serve HTTPS, ONVIF and the page alike: this PEM certificate chain (with "
-                   "--tls-key)");
-    app.add_option("--tls-key", options.tlsKey, "the PEM private key of --tls-cert");
+    CLI::Option *tlsCert = app.add_option(
+        "--tls-cert", options.tlsCert,
+        "serve HTTPS, ONVIF and the page alike: this PEM certificate chain (with --tls-key)");
+    CLI::Option *tlsKey =
+        app.add_option("--tls-key", options.tlsKey, "the PEM private key of --tls-cert");
+#if !PTZONVIF_TLS
+    // Not in the Windows build: not shown (the parser still takes them, from
+    // the command line or the file, so that the refusal says why).
+    tlsCert->group("");
+    tlsKey->group("");
+#else
+    (void)tlsCert;
+    (void)tlsKey;
+#endif
     app.add_option("--calibration", options.calibration,
                    "calibration file of the line's domes (TOML, docs/position.md): the gateway "
                    "then keeps each calibrated camera's position and offers absolute and "
@@ -441,18 +496,16 @@ try {
     ptzonvif::addConfigFile(app, "read the options from this TOML file: each key a long option "
                                  "without its --, the driver library as library; the command "
                                  "line wins over the file");
-    app.footer(
-        "Exit status: 2 usage or set-up error or a failed serial device; 128 + the signal's "
-        "number after SIGINT, SIGTERM, SIGHUP or SIGQUIT. A tcp: or rfc2217: line that drops "
-        "is opened again after 1 s, then after pauses doubling up to 30 s; meanwhile moves get "
-        "a fault and GetStatus says the line is down. Every camera is stopped before the "
-        "gateway ends.");
+    app.footer(kFooter);
     bool showVersion = false;
     app.add_flag("--version", showVersion,
                  "print ptzonvif's version, and with LIBRARY the driver's models and version");
     ptztools::useToolHelp(app);
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> arguments = ptztools::programArguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        arguments.pop_back(); // the program's name
+        app.parse(arguments);
     } catch (const CLI::RequiredError &e) {
         // --version needs none of the options the gateway does.
         if (!showVersion)

@@ -1,8 +1,9 @@
 #include "onvif_device.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <ctime>
+#include <cstdio>
 
 #include "onvif_namespaces.h"
 #include "position_spaces.h"
@@ -97,25 +98,43 @@ const Operation *findOperation(const XmlElement &element, bool &nameKnown)
     return nullptr;
 }
 
+// The calendar's fields of a time in UTC, by the C++ calendar: the same on
+// every platform, and no time zone database asked.
+struct UtcFields {
+    int year, month, day, hour, minute, second;
+};
+
+UtcFields utcFields(std::chrono::system_clock::time_point now)
+{
+    using namespace std::chrono;
+    const auto second = floor<seconds>(now);
+    const auto day = floor<days>(second);
+    const year_month_day date(day);
+    const hh_mm_ss time(second - day);
+    return {static_cast<int>(date.year()),
+            static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())),
+            static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()),
+            static_cast<int>(time.seconds().count())};
+}
+
 std::string utcDateTimeXml(std::chrono::system_clock::time_point now)
 {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    return "<tt:Time><tt:Hour>" + std::to_string(tm.tm_hour) + "</tt:Hour><tt:Minute>" +
-           std::to_string(tm.tm_min) + "</tt:Minute><tt:Second>" + std::to_string(tm.tm_sec) +
-           "</tt:Second></tt:Time><tt:Date><tt:Year>" + std::to_string(tm.tm_year + 1900) +
-           "</tt:Year><tt:Month>" + std::to_string(tm.tm_mon + 1) + "</tt:Month><tt:Day>" +
-           std::to_string(tm.tm_mday) + "</tt:Day></tt:Date>";
+    const UtcFields tm = utcFields(now);
+    return "<tt:Time><tt:Hour>" + std::to_string(tm.hour) + "</tt:Hour><tt:Minute>" +
+           std::to_string(tm.minute) + "</tt:Minute><tt:Second>" + std::to_string(tm.second) +
+           "</tt:Second></tt:Time><tt:Date><tt:Year>" + std::to_string(tm.year) +
+           "</tt:Year><tt:Month>" + std::to_string(tm.month) + "</tt:Month><tt:Day>" +
+           std::to_string(tm.day) + "</tt:Day></tt:Date>";
 }
 
 std::string isoTime(std::chrono::system_clock::time_point now)
 {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    const UtcFields tm = utcFields(now);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.year, tm.month, tm.day,
+                  tm.hour, tm.minute, tm.second);
     return text;
 }
 

@@ -14,10 +14,11 @@ foreach(variable OBJDUMP PROGRAM)
 endforeach()
 
 # Windows' own: the kernel, the registry and security, the window system
-# (consoles included), sockets, device set-up, game controllers (XInput 9.1.0,
+# (consoles included), sockets, the interfaces' addresses (IP Helper), the
+# cryptography (CNG, crypt32), device set-up, game controllers (XInput 9.1.0,
 # in every Windows since Vista), the version resources of files (a driver
 # DLL's, for --version), the C runtime.
-set(system_dll "^(kernel32|advapi32|user32|ws2_32|mswsock|setupapi|xinput9_1_0|version|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
+set(system_dll "^(kernel32|advapi32|user32|ws2_32|mswsock|iphlpapi|bcrypt|crypt32|setupapi|xinput9_1_0|version|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\\.dll$")
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
   OUTPUT_VARIABLE tables ERROR_VARIABLE objdump_error RESULT_VARIABLE objdump_result)
