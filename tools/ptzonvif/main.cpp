@@ -5,6 +5,7 @@
 // every way out stops every camera first.
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <csignal>
 #include <iostream>
 #include <map>
@@ -22,6 +23,7 @@
 #include "driver_library.h"
 #include "driver_probe.h"
 #include "driver_version.h"
+#include "gateway_hooks.h"
 #include "host_runtime.h"
 #include "http_server.h"
 #include "line_cameras.h"
@@ -36,6 +38,9 @@
 #include "tool_version.h"
 #include "username_token_check.h"
 #include "web_gateway.h"
+#ifdef _WIN32
+#    include "windows_service.h"
+#endif
 
 namespace {
 
@@ -65,7 +70,8 @@ HTTP; put a TLS proxy in front, or run the Linux build, for HTTPS.
 A tcp: or rfc2217: line that drops is opened again after 1 s, then after
 pauses doubling up to 30 s; meanwhile moves get a fault and GetStatus says
 the line is down. Every camera is stopped before the gateway ends: on
-Ctrl-C, Ctrl-Break or the console's closing.
+Ctrl-C, Ctrl-Break or the console's closing, and as a Windows service on its
+stop (ptzonvif service --help).
 Exit status: 2 usage or set-up error or a failed serial device; 128 + N
 after signal N (130 Ctrl-C).)";
 #else
@@ -164,7 +170,7 @@ void loadTls(boost::asio::ssl::context &context, const std::string &cert, const 
 }
 #endif
 
-int run(Options options)
+int run(Options options, const ptzonvif::GatewayHooks &hooks)
 {
     if (options.cameras.empty())
         options.cameras.push_back(1);
@@ -283,6 +289,16 @@ int run(Options options)
         requestLog.flush();
     });
     const auto leave = [&](const ptztools::WayOut &way) { runtime.leave(way); };
+    // Whoever runs the gateway from outside stops taking its way out before
+    // the loop goes, however run() ends.
+    struct Ended {
+        const ptzonvif::GatewayHooks &hooks;
+        ~Ended()
+        {
+            if (hooks.ended)
+                hooks.ended();
+        }
+    } ended{hooks};
     runtime.scheduler().onOverload([](const std::string &warning) { say("warning: " + warning); });
     ptzonvif::LineCameras cameras(
         io, session, runtime.scheduler(),
@@ -426,6 +442,10 @@ int run(Options options)
         std::cout << "control page on " << scheme << "://" << hostPort << "/" << std::endl;
     std::cout << "listening on " << scheme << "://" << hostPort << ptzonvif::kDevicePath
               << std::endl;
+    if (hooks.serving)
+        hooks.serving([&io, &leave](const ptztools::WayOut &way) {
+            boost::asio::post(io, [&leave, way] { leave(way); });
+        });
 
     try {
         io.run();
@@ -438,15 +458,36 @@ int run(Options options)
     return runtime.exitStatus(false);
 }
 
+// The gateway with its set-up's failures told: exit status 2.
+int runGateway(Options options, const ptzonvif::GatewayHooks &hooks)
+{
+    try {
+        return run(std::move(options), hooks);
+    } catch (const ptztools::SetupError &e) {
+        say(std::string("error: ") + e.what());
+    } catch (const ptztools::PortError &e) {
+        say(std::string("error: ") + e.what());
+    } catch (const boost::system::system_error &e) {
+        say(std::string("error: ") + e.what());
+    } catch (const std::exception &e) {
+        say(std::string("error: ") + e.what());
+    }
+    return kSetupFailed;
+}
+
 } // namespace
 
-int main(int argc, char **argv)
-try {
-    ptztools::ignoreWriteSignals();
-    Options options;
-    CLI::App app{"ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
-                 "(Device, Media and PTZ services, WS-UsernameToken digest authentication)",
-                 "ptzonvif"};
+namespace {
+
+// The gateway's command line, into `options` (and --version into
+// `showVersion`).
+std::unique_ptr<CLI::App> gatewayApp(Options &options, bool &showVersion)
+{
+    auto owned = std::make_unique<CLI::App>(
+        "ptzonvif: the cameras on one serial line as one ONVIF device with PTZ "
+        "(Device, Media and PTZ services, WS-UsernameToken digest authentication)",
+        "ptzonvif");
+    CLI::App &app = *owned;
     app.add_option("LIBRARY", options.library, kLibraryHelp);
     app.add_option("--port", options.port, kPortHelp)->required()->check(ptztools::portText());
     app.add_option("--camera", options.cameras,
@@ -497,12 +538,113 @@ try {
                                  "without its --, the driver library as library; the command "
                                  "line wins over the file");
     app.footer(kFooter);
-    bool showVersion = false;
     app.add_flag("--version", showVersion,
                  "print ptzonvif's version, and with LIBRARY the driver's models and version");
     ptztools::useToolHelp(app);
+    return owned;
+}
+
+#ifdef _WIN32
+// `ptzonvif service install|uninstall|run NAME ...`: the gateway of one line
+// as a Windows service (windows_service.h).
+int serviceCommand(std::vector<std::string> arguments)
+{
+    CLI::App app{"ptzonvif service: the gateway of one line as a Windows service, started with "
+                 "Windows and stopped (every camera's stop first) with it",
+                 "ptzonvif service"};
+    std::string name, config, log;
+    const auto serviceName = CLI::Validator(
+        [](const std::string &text) -> std::string {
+            const bool clean =
+                !text.empty() && text.size() <= 64 &&
+                std::all_of(text.begin(), text.end(), [](char c) {
+                    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
+                });
+            return clean ? std::string() : "a service's name is 1 to 64 letters, digits, - and _";
+        },
+        "NAME");
+    const auto addName = [&](CLI::App *command) {
+        command->add_option("NAME", name, "the service's name: letters, digits, - and _")
+            ->required()
+            ->check(serviceName);
+    };
+    CLI::App *install = app.add_subcommand(
+        "install", "register the gateway of FILE as the service NAME, started with Windows "
+                   "(as administrator)");
+    addName(install);
+    install
+        ->add_option("--config", config,
+                     "the gateway's configuration file (TOML, as ptzonvif --config), read "
+                     "each time the service starts")
+        ->required()
+        ->type_name("FILE");
+    install
+        ->add_option("--log", log,
+                     "the file the service appends what the gateway says to (default: "
+                     "NAME.log beside the configuration file)")
+        ->type_name("FILE");
+    CLI::App *uninstall = app.add_subcommand(
+        "uninstall", "stop the service NAME (every camera's stop first) and remove it (as "
+                     "administrator)");
+    addName(uninstall);
+    CLI::App *runCommand = app.add_subcommand(
+        "run", "what the service control manager starts: the gateway of FILE as the service NAME");
+    addName(runCommand);
+    runCommand->add_option("--config", config, "the gateway's configuration file")
+        ->required()
+        ->type_name("FILE");
+    runCommand->add_option("--log", log, "the file the gateway's words are appended to")
+        ->required()
+        ->type_name("FILE");
+    app.require_subcommand(1);
+    app.footer(R"(Examples (an administrator's cmd):
+  ptzonvif service install dome --config C:\ProgramData\ptzonvif\dome.toml
+  sc start dome
+  sc stop dome             # every camera is stopped first
+  ptzonvif service uninstall dome
+Exit status: 0 done, 2 usage error or what the service control manager refused.)");
+    ptztools::useToolHelp(app);
     try {
-        std::vector<std::string> arguments = ptztools::programArguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        arguments.resize(arguments.size() - 2); // the program's name and "service"
+        app.parse(arguments);
+    } catch (const CLI::ParseError &e) {
+        return ptztools::endParse(app, e);
+    }
+    if (install->parsed())
+        return ptzonvif::installService(
+            name, config, log.empty() ? ptzonvif::defaultServiceLog(name, config) : log);
+    if (uninstall->parsed())
+        return ptzonvif::uninstallService(name);
+    return ptzonvif::runService(name, log, [&config](const ptzonvif::GatewayHooks &hooks) {
+        Options options;
+        bool showVersion = false;
+        const std::unique_ptr<CLI::App> gateway = gatewayApp(options, showVersion);
+        try {
+            gateway->parse(std::vector<std::string>{config, "--config"});
+        } catch (const CLI::ParseError &e) {
+            return ptztools::endParse(*gateway, e);
+        }
+        return runGateway(std::move(options), hooks);
+    });
+}
+#endif
+
+} // namespace
+
+int main(int argc, char **argv)
+try {
+    ptztools::ignoreWriteSignals();
+    std::vector<std::string> arguments = ptztools::programArguments(argc, argv);
+#ifdef _WIN32
+    if (arguments.size() > 1 && arguments[1] == "service")
+        return serviceCommand(std::move(arguments));
+#endif
+    Options options;
+    bool showVersion = false;
+    const std::unique_ptr<CLI::App> gateway = gatewayApp(options, showVersion);
+    CLI::App &app = *gateway;
+    try {
         std::reverse(arguments.begin(), arguments.end());
         arguments.pop_back(); // the program's name
         app.parse(arguments);
@@ -515,18 +657,7 @@ try {
     }
     if (showVersion)
         return ptztools::printVersion("ptzonvif", ptztools::namedDriver(options.library));
-    try {
-        return run(std::move(options));
-    } catch (const ptztools::SetupError &e) {
-        say(std::string("error: ") + e.what());
-    } catch (const ptztools::PortError &e) {
-        say(std::string("error: ") + e.what());
-    } catch (const boost::system::system_error &e) {
-        say(std::string("error: ") + e.what());
-    } catch (const std::exception &e) {
-        say(std::string("error: ") + e.what());
-    }
-    return kSetupFailed;
+    return runGateway(std::move(options), {});
 } catch (const std::exception &e) {
     // What no step above took: out of memory, a file system that failed.
     say(std::string("error: ") + e.what());
