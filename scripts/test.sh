@@ -41,9 +41,19 @@ run_windows() (
   export WINEPREFIX=$PWD/build/windows/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  "$wineserver" -p
+  "$wineserver" -p >>build/windows/wineserver.log 2>&1
   trap '"$wineserver" -k || true' EXIT
   if ! env -u DISPLAY "$wine" wineboot -i >build/windows/wineboot.log 2>&1; then
+    cat build/windows/wineboot.log >&2
+    exit 1
+  fi
+  # The prefix's first set-up leaves two service managers running, and a
+  # program's calls then reach one or the other (a service installed through
+  # one is unknown to the other). Started again, the prefix has one.
+  "$wineserver" -k || true
+  "$wineserver" -w
+  "$wineserver" -p >>build/windows/wineserver.log 2>&1
+  if ! env -u DISPLAY "$wine" wineboot >>build/windows/wineboot.log 2>&1; then
     cat build/windows/wineboot.log >&2
     exit 1
   fi

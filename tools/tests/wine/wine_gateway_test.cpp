@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <functional>
 #include <regex>
 
 #include "crypto.h"
@@ -267,6 +268,13 @@ TEST_F(WineTools, GatewayAsAServiceInstallsStartsStopsWithTheCamerasStopAndUnins
     // here for the test's end.
     fs::create_directory(scratch_ / "keeper");
     WineProgram keeper(scratch_ / "keeper", {"cmd", "/c", "pause"}, PipedInput{});
+    // A run that failed half-way leaves its service behind in the prefix:
+    // taken away first, and again however this run ends.
+    runWine(scratch_, {"sc", "delete", name});
+    struct Remove {
+        std::function<void()> remove;
+        ~Remove() { remove(); }
+    } removeAtEnd{[&] { runWine(scratch_, {"sc", "delete", name}); }};
 
     const auto installed =
         runWine(scratch_, {PTZONVIF_EXE, "service", "install", name, "--config", config});
